@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the test executables: waiting for conditions on a running event loop,
+// free loopback ports, child processes that announce readiness.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace TestSupport {
+
+// Runs the Qt event loop until fCond() is true or iTimeoutMs has passed; returns fCond().
+bool fWaitForF(const std::function<bool()>& fCond, int iTimeoutMs = 5000);
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 iFreeTcpPortF();
+
+// Starts sProgram and waits until a line of its standard output or error contains sReadyText.
+// The output read so far is kept in the process' property "tessaroOutput". Fails the test
+// (and returns false) on time-out or early exit.
+bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args,
+                           const QString& sReadyText, int iTimeoutMs = 10000);
+
+// Ends a child process: terminate, then kill after iGraceMs.
+void StopProcessP(QProcess& xProc, int iGraceMs = 3000);
+
+} // namespace TestSupport

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs everything Tessaro needs to build, run and test on Debian 12.
+# Idempotent: when every package is present it only checks and returns.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+    # tests, benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # Qt and libraries of the program
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    libsimpleini-dev libicu-dev qtkeychain-qt6-dev
+    # keyboard on X11
+    libx11-dev libxkbcommon-dev libxkbcommon-x11-dev xkb-data libxtst-dev libxi-dev
+    # real peers and a desktop for the tests
+    mosquitto mosquitto-clients libmosquitto-dev
+    xvfb xauth x11-xkb-utils x11-utils xdotool trayer
+    nodejs
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+# The machine's Node.js may bring its own npm (which conflicts with Debian's npm package).
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The mosquitto package starts a system broker on 1883; tests start their own on free ports.
+if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet mosquitto 2>/dev/null; then
+    "${sudo_cmd[@]}" systemctl stop mosquitto || true
+fi
+
+# aedes, the strict second broker of the integration tests (npm, pinned by the lock file).
+if [ -f "$root/tools/aedes/package.json" ]; then
+    if [ ! -d "$root/tools/aedes/node_modules/aedes" ]; then
+        echo "install-deps: installing aedes"
+        if [ -f "$root/tools/aedes/package-lock.json" ]; then
+            (cd "$root/tools/aedes" && npm ci --no-audit --no-fund --loglevel=error)
+        else
+            (cd "$root/tools/aedes" && npm install --no-audit --no-fund --loglevel=error)
+        fi
+    fi
+fi
+echo "install-deps: all present"
