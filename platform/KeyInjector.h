@@ -46,3 +46,6 @@ public:
     // Injects all events in the given order as one batch. Raises Exception on failure.
     virtual void SendEventsP(const TKeyEventList& Events) = 0;
 };
+
+// The backend of this platform; the build links its implementation (platform/x11).
+std::shared_ptr<TKeyInjector> xNewDefaultKeyInjectorF();

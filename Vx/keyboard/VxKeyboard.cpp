@@ -1,6 +1,14 @@
 #include "Vx/keyboard/VxKeyboard.h"
 
+#include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <bit>
+#include <optional>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,9 +41,6 @@ TShiftState eVkScanShiftF(std::uint8_t b)
 
 std::uint16_t wModifierVkF(TShiftState eSS)
 {
-    const TShiftState eKnown = eSS & (ssShift | ssCtrl | ssAlt);
-    if (eKnown != eSS)
-        return 0;
     if (eSS == TShiftState(ssShift))
         return VirtualKeys::VK_SHIFT;
     if (eSS == TShiftState(ssAlt))
@@ -43,4 +48,515 @@ std::uint16_t wModifierVkF(TShiftState eSS)
     if (eSS == TShiftState(ssCtrl))
         return VirtualKeys::VK_LCONTROL;
     return 0;
+}
+
+namespace {
+
+constexpr xkb_keycode_t iXKeycodeOffset = 8;
+constexpr xkb_keycode_t iFirstXKeycode = 8;
+constexpr xkb_keycode_t iLastXKeycode = 255;
+
+bool fKeypadSymF(xkb_keysym_t iSym)
+{
+    return iSym >= XKB_KEY_KP_Space && iSym <= XKB_KEY_KP_Equal;
+}
+
+// The modifiers the synthesis presses and releases, in the order it adjusts them.
+struct TModifierKey
+{
+    TShiftStateFlag eFlag;
+    std::uint16_t wScan; // the key pressed when the synthesis needs the modifier itself
+};
+constexpr std::array<TModifierKey, 4> ModifierKeys{{
+    {ssShift, KeyCodes::wLeftShift},
+    {ssCtrl, KeyCodes::wLeftCtrl},
+    {ssAlt, KeyCodes::wLeftAlt},
+    {ssAltGr, KeyCodes::wRightAlt},
+}};
+
+// The modifier a key is, by its first-level symbol; no flag for ordinary keys.
+TShiftState eModifierOfSymF(xkb_keysym_t iSym)
+{
+    switch (iSym) {
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R:
+        return ssShift;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R:
+        return ssCtrl;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R:
+    case XKB_KEY_Meta_L:
+    case XKB_KEY_Meta_R:
+        return ssAlt;
+    case XKB_KEY_ISO_Level3_Shift:
+        return ssAltGr;
+    default:
+        return {};
+    }
+}
+
+QString sCharTextF(char32_t c)
+{
+    const QString sHex = u"U+%1"_s.arg(static_cast<uint>(c), 4, 16, QChar(u'0')).toUpper();
+    if (c < 0x20 || c == 0x7F || c > 0x10FFFF)
+        return sHex;
+    return u"\""_s + QString::fromUcs4(&c, 1) + u"\" ("_s + sHex + u")"_s;
+}
+
+// Looks up keys and levels on one layout of one keymap.
+class TKeymapView
+{
+public:
+    explicit TKeymapView(const TKeyboardView& xView) : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout)
+    {
+        if (xKeymap_ == nullptr)
+            throw Exception(u"No keymap available for typing"_s);
+        iShiftMask_ = iMaskF(XKB_MOD_NAME_SHIFT);
+        iCtrlMask_ = iMaskF(XKB_MOD_NAME_CTRL);
+        iAltMask_ = iMaskF(XKB_MOD_NAME_ALT);
+        // LevelThree is bound to Mod5 by every layout that has a third level.
+        iLevel3Mask_ = iMaskF("Mod5");
+        // A key that sends ISO_Level3_Shift; right Alt is the usual one.
+        for (xkb_keycode_t iKey : {KeyCodes::wRightAlt + iXKeycodeOffset, 92u}) {
+            if (iFirstSymF(iKey) == XKB_KEY_ISO_Level3_Shift) {
+                wLevel3Scan_ = static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
+                break;
+            }
+        }
+        if (wLevel3Scan_ == 0) {
+            for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+                if (iFirstSymF(iKey) == XKB_KEY_ISO_Level3_Shift) {
+                    wLevel3Scan_ = static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
+                    break;
+                }
+            }
+        }
+    }
+
+    struct TStroke
+    {
+        std::uint16_t wScan = 0;
+        TShiftState eNeeded;
+    };
+
+    // The key and modifiers that type the character c: keys of the main block before the
+    // keypad (whose meaning depends on NumLock), fewer modifiers first, lower levels first.
+    // Levels that need Lock, NumLock or other modifiers are not used: their outcome depends
+    // on lock state the synthesis does not control.
+    std::optional<TStroke> StrokeOfCharF(char32_t c) const
+    {
+        const xkb_keysym_t iWanted = xkb_utf32_to_keysym(c);
+        std::optional<TStroke> xBest;
+        std::tuple<bool, int, xkb_level_index_t, xkb_keycode_t> Rank{};
+        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+            const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
+            if (iLayout == XKB_LAYOUT_INVALID)
+                continue;
+            const bool fKeypad = fKeypadSymF(iFirstSymF(iKey));
+            const xkb_level_index_t nLevels = xkb_keymap_num_levels_for_key(xKeymap_, iKey, iLayout);
+            for (xkb_level_index_t iLevel = 0; iLevel < nLevels; ++iLevel) {
+                const xkb_keysym_t* Syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, iLevel, &Syms) != 1)
+                    continue;
+                if (Syms[0] != iWanted && (c < 0x20 || xkb_keysym_to_utf32(Syms[0]) != c))
+                    continue;
+                std::array<xkb_mod_mask_t, 16> Masks{};
+                const size_t nMasks =
+                    xkb_keymap_key_get_mods_for_level(xKeymap_, iKey, iLayout, iLevel, Masks.data(), Masks.size());
+                for (size_t i = 0; i < nMasks; ++i) {
+                    const std::optional<TShiftState> eNeeded = eShiftOfMaskF(Masks[i]);
+                    if (!eNeeded)
+                        continue;
+                    if (eNeeded->testFlag(ssAltGr) && wLevel3Scan_ == 0)
+                        continue;
+                    const auto RankNew = std::make_tuple(fKeypad, std::popcount(static_cast<unsigned>(eNeeded->toInt())),
+                                                         iLevel, iKey);
+                    if (!xBest || RankNew < Rank) {
+                        xBest = TStroke{static_cast<std::uint16_t>(iKey - iXKeycodeOffset), *eNeeded};
+                        Rank = RankNew;
+                    }
+                }
+            }
+        }
+        return xBest;
+    }
+
+    // The key that carries iSym on the active layout at any level, first level and main
+    // block first; 0 when there is none.
+    std::uint16_t wScanOfSymF(xkb_keysym_t iSym) const
+    {
+        std::uint16_t wBest = 0;
+        std::tuple<bool, xkb_level_index_t, xkb_keycode_t> Rank{};
+        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+            const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
+            if (iLayout == XKB_LAYOUT_INVALID)
+                continue;
+            const bool fKeypad = fKeypadSymF(iFirstSymF(iKey)) && !fKeypadSymF(iSym);
+            const xkb_level_index_t nLevels = xkb_keymap_num_levels_for_key(xKeymap_, iKey, iLayout);
+            for (xkb_level_index_t iLevel = 0; iLevel < nLevels; ++iLevel) {
+                const xkb_keysym_t* Syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, iLevel, &Syms) != 1 || Syms[0] != iSym)
+                    continue;
+                const auto RankNew = std::make_tuple(fKeypad, iLevel, iKey);
+                if (wBest == 0 || RankNew < Rank) {
+                    wBest = static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
+                    Rank = RankNew;
+                }
+            }
+        }
+        return wBest;
+    }
+
+    // The first-level symbol of the key with the evdev code wScan on the active layout.
+    xkb_keysym_t iSymOfScanF(std::uint16_t wScan) const { return iFirstSymF(wScan + iXKeycodeOffset); }
+
+    std::uint16_t wLevel3ScanF() const { return wLevel3Scan_; }
+
+    QString sLayoutNameF() const
+    {
+        if (iLayout_ >= xkb_keymap_num_layouts(xKeymap_))
+            return {};
+        const char* s = xkb_keymap_layout_get_name(xKeymap_, iLayout_);
+        return s == nullptr ? QString() : QString::fromUtf8(s);
+    }
+
+private:
+    xkb_mod_mask_t iMaskF(const char* sName) const
+    {
+        const xkb_mod_index_t i = xkb_keymap_mod_get_index(xKeymap_, sName);
+        return i == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t{1} << i);
+    }
+
+    std::optional<TShiftState> eShiftOfMaskF(xkb_mod_mask_t iMask) const
+    {
+        TShiftState eSS;
+        const std::array<std::pair<xkb_mod_mask_t, TShiftStateFlag>, 4> Map{{
+            {iShiftMask_, ssShift},
+            {iCtrlMask_, ssCtrl},
+            {iAltMask_, ssAlt},
+            {iLevel3Mask_, ssAltGr},
+        }};
+        for (const auto& [iBit, eFlag] : Map) {
+            if (iBit != 0 && (iMask & iBit) != 0) {
+                eSS |= eFlag;
+                iMask &= ~iBit;
+            }
+        }
+        if (iMask != 0)
+            return std::nullopt;
+        return eSS;
+    }
+
+    // Keys with fewer layouts than the active index wrap around, as the X server does.
+    xkb_layout_index_t iLayoutOfKeyF(xkb_keycode_t iKey) const
+    {
+        const xkb_layout_index_t n = xkb_keymap_num_layouts_for_key(xKeymap_, iKey);
+        if (n == 0)
+            return XKB_LAYOUT_INVALID;
+        return iLayout_ % n;
+    }
+
+    xkb_keysym_t iFirstSymF(xkb_keycode_t iKey) const
+    {
+        const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
+        if (iLayout == XKB_LAYOUT_INVALID)
+            return XKB_KEY_NoSymbol;
+        const xkb_keysym_t* Syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, 0, &Syms) < 1)
+            return XKB_KEY_NoSymbol;
+        return Syms[0];
+    }
+
+    xkb_keymap* xKeymap_;
+    xkb_layout_index_t iLayout_;
+    xkb_mod_mask_t iShiftMask_ = 0;
+    xkb_mod_mask_t iCtrlMask_ = 0;
+    xkb_mod_mask_t iAltMask_ = 0;
+    xkb_mod_mask_t iLevel3Mask_ = 0;
+    std::uint16_t wLevel3Scan_ = 0;
+};
+
+// Builds the event list of one text; eShiftStateHeld follows the list.
+class TPlanner
+{
+public:
+    TPlanner(const TKeyboardView& xView, std::int32_t iTimeMs) : xKeys_(xView), iTimeMs_(iTimeMs)
+    {
+        eShiftStateHeld = {};
+        for (std::uint16_t wScan : xView.HeldKeys) {
+            const TShiftState eMod = eModifierOfSymF(xKeys_.iSymOfScanF(wScan));
+            for (size_t i = 0; i < ModifierKeys.size(); ++i) {
+                if (eMod.testFlag(ModifierKeys[i].eFlag)) {
+                    HeldScans_[i].push_back(wScan);
+                    eShiftStateHeld |= ModifierKeys[i].eFlag;
+                }
+            }
+        }
+    }
+
+    const TKeymapView& KeysF() const { return xKeys_; }
+
+    void AddKeyEventP(std::uint16_t wScan, bool fDown)
+    {
+        if (iTimeMs_ < 0)
+            throw ERangeError(u"The keystroke time stamp %1 is negative"_s.arg(iTimeMs_));
+        Events_.push_back(TKeyEvent{wScan, fDown, iTimeMs_});
+    }
+
+    // Presses what eNeeded adds and releases what it drops, in the order Shift, Ctrl, Alt,
+    // AltGr. A modifier the user holds is released on every key that holds it.
+    void SyncModifierP(TShiftState eNeeded)
+    {
+        for (size_t i = 0; i < ModifierKeys.size(); ++i) {
+            const TShiftStateFlag eFlag = ModifierKeys[i].eFlag;
+            const bool fNeeded = eNeeded.testFlag(eFlag);
+            const bool fHeld = eShiftStateHeld.testFlag(eFlag);
+            if (fNeeded && !fHeld) {
+                AddKeyEventP(wPressScanF(i), true);
+            } else if (!fNeeded && fHeld) {
+                ReleaseP(i);
+            }
+        }
+        eShiftStateHeld = eNeeded;
+    }
+
+    // Releases every modifier still in eShiftStateHeld.
+    void ReleaseHeldP()
+    {
+        for (size_t i = 0; i < ModifierKeys.size(); ++i) {
+            if (eShiftStateHeld.testFlag(ModifierKeys[i].eFlag))
+                ReleaseP(i);
+        }
+        eShiftStateHeld = {};
+    }
+
+    TKeyEventList TakeEventsF() { return std::move(Events_); }
+
+private:
+    std::uint16_t wPressScanF(size_t i) const
+    {
+        return ModifierKeys[i].eFlag == ssAltGr ? xKeys_.wLevel3ScanF() : ModifierKeys[i].wScan;
+    }
+
+    void ReleaseP(size_t i)
+    {
+        if (HeldScans_[i].empty()) {
+            AddKeyEventP(wPressScanF(i), false);
+            return;
+        }
+        for (std::uint16_t wScan : HeldScans_[i])
+            AddKeyEventP(wScan, false);
+        // Once released, a later need presses the modifier's own key.
+        HeldScans_[i].clear();
+    }
+
+    TKeymapView xKeys_;
+    std::int32_t iTimeMs_;
+    std::array<std::vector<std::uint16_t>, ModifierKeys.size()> HeldScans_;
+    TKeyEventList Events_;
+};
+
+// The keysym a virtual key names, for keys whose meaning does not depend on the layout.
+xkb_keysym_t iSymOfVirtualKeyF(std::uint16_t wVk)
+{
+    namespace VK = VirtualKeys;
+    if (wVk >= '0' && wVk <= '9')
+        return XKB_KEY_0 + (wVk - '0');
+    if (wVk >= 'A' && wVk <= 'Z')
+        return XKB_KEY_a + (wVk - 'A');
+    if (wVk >= VK::VK_NUMPAD0 && wVk <= VK::VK_NUMPAD0 + 9)
+        return XKB_KEY_KP_0 + (wVk - VK::VK_NUMPAD0);
+    if (wVk >= VK::VK_F1 && wVk <= VK::VK_F24)
+        return XKB_KEY_F1 + (wVk - VK::VK_F1);
+    switch (wVk) {
+    case VK::VK_BACK: return XKB_KEY_BackSpace;
+    case VK::VK_TAB: return XKB_KEY_Tab;
+    case VK::VK_CLEAR: return XKB_KEY_Clear;
+    case VK::VK_RETURN: return XKB_KEY_Return;
+    case VK::VK_PAUSE: return XKB_KEY_Pause;
+    case VK::VK_CAPITAL: return XKB_KEY_Caps_Lock;
+    case VK::VK_ESCAPE: return XKB_KEY_Escape;
+    case VK::VK_SPACE: return XKB_KEY_space;
+    case VK::VK_PRIOR: return XKB_KEY_Prior;
+    case VK::VK_NEXT: return XKB_KEY_Next;
+    case VK::VK_END: return XKB_KEY_End;
+    case VK::VK_HOME: return XKB_KEY_Home;
+    case VK::VK_LEFT: return XKB_KEY_Left;
+    case VK::VK_UP: return XKB_KEY_Up;
+    case VK::VK_RIGHT: return XKB_KEY_Right;
+    case VK::VK_DOWN: return XKB_KEY_Down;
+    case VK::VK_SNAPSHOT: return XKB_KEY_Print;
+    case VK::VK_INSERT: return XKB_KEY_Insert;
+    case VK::VK_DELETE: return XKB_KEY_Delete;
+    case VK::VK_HELP: return XKB_KEY_Help;
+    case VK::VK_MULTIPLY: return XKB_KEY_KP_Multiply;
+    case VK::VK_ADD: return XKB_KEY_KP_Add;
+    case VK::VK_SEPARATOR: return XKB_KEY_KP_Separator;
+    case VK::VK_SUBTRACT: return XKB_KEY_KP_Subtract;
+    case VK::VK_DECIMAL: return XKB_KEY_KP_Decimal;
+    case VK::VK_DIVIDE: return XKB_KEY_KP_Divide;
+    case VK::VK_NUMLOCK: return XKB_KEY_Num_Lock;
+    case VK::VK_SCROLL: return XKB_KEY_Scroll_Lock;
+    case VK::VK_OEM_PLUS: return XKB_KEY_plus;
+    case VK::VK_OEM_COMMA: return XKB_KEY_comma;
+    case VK::VK_OEM_MINUS: return XKB_KEY_minus;
+    case VK::VK_OEM_PERIOD: return XKB_KEY_period;
+    default: return XKB_KEY_NoSymbol;
+    }
+}
+
+// Keys named by their place on the keyboard rather than by a symbol: the modifiers and the
+// punctuation keys, whose virtual keys stand for positions (those of the US layout).
+std::uint16_t wFixedScanOfVirtualKeyF(std::uint16_t wVk)
+{
+    namespace VK = VirtualKeys;
+    switch (wVk) {
+    case VK::VK_SHIFT:
+    case VK::VK_LSHIFT: return KeyCodes::wLeftShift;
+    case VK::VK_RSHIFT: return KeyCodes::wRightShift;
+    case VK::VK_CONTROL:
+    case VK::VK_LCONTROL: return KeyCodes::wLeftCtrl;
+    case VK::VK_RCONTROL: return KeyCodes::wRightCtrl;
+    case VK::VK_MENU:
+    case VK::VK_LMENU: return KeyCodes::wLeftAlt;
+    case VK::VK_RMENU: return KeyCodes::wRightAlt;
+    case VK::VK_LWIN: return 125;
+    case VK::VK_RWIN: return 126;
+    case VK::VK_APPS: return 127;
+    case VK::VK_OEM_1: return 0x27;
+    case VK::VK_OEM_2: return 0x35;
+    case VK::VK_OEM_3: return 0x29;
+    case VK::VK_OEM_4: return 0x1A;
+    case VK::VK_OEM_5: return 0x2B;
+    case VK::VK_OEM_6: return 0x1B;
+    case VK::VK_OEM_7: return 0x28;
+    case VK::VK_OEM_102: return 0x56;
+    default: return 0;
+    }
+}
+
+std::shared_ptr<TKeyInjector> xInjector;
+
+} // namespace
+
+TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExtended, std::int32_t iTimeMs)
+{
+    TPlanner xPlan(xView, iTimeMs);
+    bool fCommand = false;
+    for (qsizetype i = 0; i < sSend.size(); ++i) {
+        const QChar ch = sSend.at(i);
+        char32_t c = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < sSend.size() && sSend.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(ch, sSend.at(i + 1));
+            ++i;
+        }
+        if (fExtended && c == U'~') {
+            fCommand = true;
+            continue;
+        }
+        if (fCommand) {
+            fCommand = false;
+            const char32_t cUpper = (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c;
+            switch (cUpper) {
+            case U'A': xPlan.AddKeyEventP(KeyCodes::wLeftAlt, true); continue;
+            case U'B': xPlan.AddKeyEventP(KeyCodes::wLeftAlt, false); continue;
+            case U'C': xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, true); continue;
+            case U'D': xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, false); continue;
+            case U'S': xPlan.AddKeyEventP(KeyCodes::wLeftShift, true); continue;
+            case U'T': xPlan.AddKeyEventP(KeyCodes::wLeftShift, false); continue;
+            default: break;
+            }
+        }
+        const bool fSurrogate = QChar::isSurrogate(c);
+        const auto xStroke = fSurrogate ? std::nullopt : xPlan.KeysF().StrokeOfCharF(c);
+        if (!xStroke) {
+            const QString sLayout = xPlan.KeysF().sLayoutNameF();
+            throw ERangeError(u"The character %1 cannot be typed on the keyboard layout \"%2\""_s.arg(
+                sCharTextF(c), sLayout.isEmpty() ? u"?"_s : sLayout));
+        }
+        if (!fExtended)
+            xPlan.SyncModifierP(xStroke->eNeeded);
+        xPlan.AddKeyEventP(xStroke->wScan, true);
+        xPlan.AddKeyEventP(xStroke->wScan, false);
+    }
+    xPlan.ReleaseHeldP();
+    return xPlan.TakeEventsF();
+}
+
+std::uint16_t wScanOfVirtualKeyF(const TKeyboardView& xView, std::uint16_t wVk)
+{
+    if (const std::uint16_t wScan = wFixedScanOfVirtualKeyF(wVk); wScan != 0)
+        return wScan;
+    const xkb_keysym_t iSym = iSymOfVirtualKeyF(wVk);
+    if (iSym == XKB_KEY_NoSymbol)
+        return 0;
+    return TKeymapView(xView).wScanOfSymF(iSym);
+}
+
+QString sLayoutNameF(const TKeyboardView& xView)
+{
+    return TKeymapView(xView).sLayoutNameF();
+}
+
+bool fKeyDownF(std::uint16_t wVk)
+{
+    const TKeyboardView xView = TVxKeyboard::InjectorF().ReadKeyboardF();
+    const TKeymapView xKeys(xView);
+    TShiftState eWanted;
+    if (wVk == VirtualKeys::VK_SHIFT)
+        eWanted = ssShift;
+    else if (wVk == VirtualKeys::VK_CONTROL)
+        eWanted = ssCtrl;
+    else if (wVk == VirtualKeys::VK_MENU)
+        eWanted = ssAlt;
+    const std::uint16_t wScan = eWanted ? 0 : wScanOfVirtualKeyF(xView, wVk);
+    for (std::uint16_t wHeld : xView.HeldKeys) {
+        if (eWanted ? (eModifierOfSymF(xKeys.iSymOfScanF(wHeld)) & eWanted) != 0 : wHeld == wScan && wScan != 0)
+            return true;
+    }
+    return false;
+}
+
+void TVxKeyboard::SendString(const QString& sSend, bool fExtended)
+{
+    if (sSend.isEmpty())
+        return;
+    TKeyInjector& xInj = InjectorF();
+    const TKeyEventList Events = PlanStringF(xInj.ReadKeyboardF(), sSend, fExtended, iKeystrokeMs);
+    if (!Events.empty())
+        xInj.SendEventsP(Events);
+}
+
+void TVxKeyboard::SendVirtualKey(std::uint16_t wVk, bool fDown)
+{
+    if (iKeystrokeMs < 0)
+        throw ERangeError(u"The keystroke time stamp %1 is negative"_s.arg(iKeystrokeMs));
+    TKeyInjector& xInj = InjectorF();
+    const std::uint16_t wScan = wScanOfVirtualKeyF(xInj.ReadKeyboardF(), wVk);
+    if (wScan == 0)
+        throw ERangeError(u"The virtual key 0x%1 has no key on the active keyboard layout"_s.arg(wVk, 2, 16, QChar(u'0')));
+    xInj.SendEventsP({TKeyEvent{wScan, fDown, iKeystrokeMs}});
+}
+
+QString TVxKeyboard::GetKeyboardLayoutName()
+{
+    try {
+        const QString s = sLayoutNameF(InjectorF().ReadKeyboardF());
+        return s.isEmpty() ? u"?"_s : s;
+    } catch (const Exception&) {
+        return u"?"_s;
+    }
+}
+
+void TVxKeyboard::SetInjectorP(std::shared_ptr<TKeyInjector> xNew)
+{
+    xInjector = std::move(xNew);
+}
+
+TKeyInjector& TVxKeyboard::InjectorF()
+{
+    if (!xInjector)
+        xInjector = xNewDefaultKeyInjectorF();
+    return *xInjector;
 }
