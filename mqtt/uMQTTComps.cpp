@@ -72,3 +72,530 @@ TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, con
 }
 
 // ===== end of packet and message stores ==================================================
+
+// ===== Client session ====================================================================
+
+#include "platform/SysUtils.h"
+#include "platform/Transport.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
+
+#include <QThread>
+#include <algorithm>
+#include <bitset>
+#include <memory>
+
+namespace {
+
+// Delays of the connect timer: the first attempt after Activate(true), later ones after a loss.
+constexpr int iFirstConnectDelayMs = 100;
+constexpr int iReconnectDelayMs = 6000;
+// One tick of the retry clock; RetryTime counts these.
+constexpr int iRetryTickMs = 100;
+// A PINGREQ goes out when nothing was sent for three quarters of the keep-alive period.
+constexpr int iKeepAliveMsPerSecond = 750;
+
+bool fNeedsAckF(quint8 bFirst)
+{
+    const TMqttHeader xMh = TMqttHeader::FromByteF(bFirst);
+    return (xMh.eQos == qtAT_LEAST_ONCE || xMh.eQos == qtEXACTLY_ONCE) &&
+           (xMh.eMsgType == mtPUBLISH || xMh.eMsgType == mtSUBSCRIBE || xMh.eMsgType == mtUNSUBSCRIBE);
+}
+
+// Marks a stored packet as a repetition.
+void SetDupP(QByteArray& aPacket)
+{
+    if (!aPacket.isEmpty())
+        aPacket[0] = static_cast<char>(static_cast<quint8>(aPacket[0]) | 0x08);
+}
+
+} // namespace
+
+QStringList xTopicLevelsF(const QString& sText)
+{
+    return sText.split(u'/');
+}
+
+bool fTopicMatchF(const QString& sFilter, const QString& sTopic)
+{
+    const QStringList F = xTopicLevelsF(sFilter);
+    const QStringList T = xTopicLevelsF(sTopic);
+    const bool H = F.last() == u"#"_s;
+    if (!H && F.size() != T.size())
+        return false;
+    if (H && (F.size() > T.size() + 1 || F.size() < 1))
+        return false;
+    for (qsizetype i = 0; i < F.size(); ++i) {
+        if (i >= T.size())
+            return H;
+        if (i == F.size() - 1 && F[i] == u"#"_s)
+            return true;
+        if (F[i] == u"+"_s)
+            continue;
+        if (F[i] != T[i])
+            return false;
+    }
+    return true;
+}
+
+TMQTTClient::TMQTTClient(QObject* anOwner)
+    : TMQTTClient(anOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF)
+{
+}
+
+TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF)
+    : QObject(anOwner),
+      Parser(std::make_unique<TMQTTParser>()),
+      InFlight(std::make_unique<TMQTTPacketStore>()),
+      Releasables(std::make_unique<TMQTTMessageStore>()),
+      Link(std::move(xLink)),
+      xConnectTimer_(NewTimerF()),
+      xKeepAliveTimer_(NewTimerF()),
+      xRetryTimer_(NewTimerF())
+{
+    Parser->SetKeepAlive(10);
+    Parser->OnSend = [this](TMQTTParser*, quint16 anID, int Retry, const QByteArray& aStream) {
+        TransmitP(anID, Retry, aStream);
+    };
+    Parser->OnConnAck = [this](TMQTTParser*, TMqttRcCode aCode) { HandleConnAck(aCode); };
+    Parser->OnPublish = [this](TMQTTParser*, quint16 anID, const QString& aTopic, const QString& aMessage) {
+        HandlePublish(anID, aTopic, aMessage);
+    };
+    Parser->OnSubAck = [this](TMQTTParser*, quint16 anID, const TMQTTQosArray& QosArray) {
+        HandleSubAck(anID, QosArray);
+    };
+    Parser->OnUnsubAck = [this](TMQTTParser*, quint16 anID) { HandleUnsubAck(anID); };
+    Parser->OnPubAck = [this](TMQTTParser*, quint16 anID) { HandlePubAck(anID); };
+    Parser->OnPubRel = [this](TMQTTParser*, quint16 anID) { HandlePubRel(anID); };
+    Parser->OnPubRec = [this](TMQTTParser*, quint16 anID) { HandlePubRec(anID); };
+    Parser->OnPubComp = [this](TMQTTParser*, quint16 anID) { HandlePubComp(anID); };
+    Parser->OnProtocolError = [this](TMQTTParser*, const QString& sReason) { HandleProtocolError(sReason); };
+
+    Link->OnSessionConnected = [this](int iError) { HandleSessionConnected(iError); };
+    Link->OnSessionClosed = [this](int iError) { HandleSessionClosed(iError); };
+    Link->OnDataAvailable = [this](int iError) { HandleDataAvailable(iError); };
+
+    xConnectTimer_->OnTimer = [this] { ConnectAttemptP(); };
+    xKeepAliveTimer_->OnTimer = [this] { Ping(); };
+    xRetryTimer_->OnTimer = [this] { RetryTickP(); };
+}
+
+TMQTTClient::~TMQTTClient()
+{
+    Releasables->Clear();
+    InFlight->Clear();
+    xConnectTimer_->StopP();
+    xKeepAliveTimer_->StopP();
+    xRetryTimer_->StopP();
+    // The transport reports nothing while it is destroyed, so no event reaches the owner.
+    Link->OnSessionConnected = nullptr;
+    Link->OnSessionClosed = nullptr;
+    Link->OnDataAvailable = nullptr;
+    Link.reset();
+}
+
+void TMQTTClient::SetMaxRetries(qint64 iRetries)
+{
+    if (iRetries < 0 || iRetries > 65535)
+        throw ERangeError(u"MaxRetries must lie between 0 and 65535, not %1"_s.arg(iRetries));
+    Parser->SetMaxRetries(static_cast<quint16>(iRetries));
+}
+
+void TMQTTClient::SetRetryTime(qint64 iTicks)
+{
+    if (iTicks < 0 || iTicks > 65535)
+        throw ERangeError(u"RetryTime must lie between 0 and 65535, not %1"_s.arg(iTicks));
+    Parser->SetRetryTime(static_cast<quint16>(iTicks));
+}
+
+void TMQTTClient::SetPort(int iPort)
+{
+    if (iPort < 1 || iPort > 65535)
+        throw ERangeError(u"The broker port must lie between 1 and 65535, not %1"_s.arg(iPort));
+    FPort = iPort;
+}
+
+void TMQTTClient::Activate(bool Enable)
+{
+    if (Enable == FEnable)
+        return;
+    FEnable = Enable;
+    // The link's own failures must not keep the client from switching (the owner cannot act
+    // on them); the close report still follows from the transport.
+    try {
+        if (Link->fConnectedF()) {
+            Parser->SendDisconnect();
+            FGraceful = true;
+        }
+        Link->CloseDelayedP();
+    } catch (const std::exception& e) {
+        Debug(u"Disconnect failed: "_s + QString::fromUtf8(e.what()));
+    }
+    if (Enable) {
+        xConnectTimer_->StartP(iFirstConnectDelayMs);
+    } else {
+        xConnectTimer_->StopP();
+        xKeepAliveTimer_->StopP();
+        xRetryTimer_->StopP();
+    }
+    if (OnEnableChange)
+        OnEnableChange(this);
+}
+
+void TMQTTClient::ConnectAttemptP()
+{
+    Debug(u"Connecting to "_s + FHost + u" on Port "_s + QString::number(FPort));
+    try {
+        Link->ConnectP(FHost, static_cast<quint16>(FPort));
+    } catch (const std::exception& e) {
+        // A transport that is still closing reports the close later, which schedules the next
+        // attempt; one that refused at once would report nothing, so try again in any case.
+        Debug(u"Connect failed: "_s + QString::fromUtf8(e.what()));
+        if (FEnable)
+            xConnectTimer_->StartP(iReconnectDelayMs);
+    }
+}
+
+quint16 TMQTTClient::NextMessageID()
+{
+    const quint16 wID = FMessageID == 65535 ? 1 : static_cast<quint16>(FMessageID + 1);
+    if (!InFlight->GetPacket(wID))
+        return FMessageID = wID;
+    // Rare: collect the identifiers in flight once instead of searching the store per candidate.
+    std::bitset<65536> xUsed;
+    for (int i = 0; i < InFlight->Count(); ++i)
+        xUsed.set(InFlight->GetItem(i)->ID);
+    quint16 wNext = wID;
+    for (int i = 0; i < 65535; ++i) {
+        if (!xUsed.test(wNext))
+            return FMessageID = wNext;
+        wNext = wNext == 65535 ? 1 : static_cast<quint16>(wNext + 1);
+    }
+    throw Exception(u"All 65535 message identifiers are waiting for an acknowledgement"_s);
+}
+
+void TMQTTClient::MergeSubscriptionP(const QString& aTopic, quint32 iPacked)
+{
+    for (TMQTTTopic& xEntry : Subscriptions)
+        if (xEntry.sText == aTopic) {
+            xEntry.iObject = static_cast<int>(iPacked);
+            return;
+        }
+    Subscriptions.append(TMQTTTopic{aTopic, static_cast<int>(iPacked)});
+}
+
+void TMQTTClient::DeleteSubscriptionP(const QString& aTopic)
+{
+    for (qsizetype i = Subscriptions.size() - 1; i >= 0; --i)
+        if (Subscriptions[i].sText == aTopic) {
+            Subscriptions.removeAt(i);
+            return;
+        }
+}
+
+void TMQTTClient::Subscribe(const QString& aTopic, TMQTTQOSType eQos)
+{
+    if (aTopic.isEmpty())
+        return;
+    const quint16 wID = NextMessageID();
+    MergeSubscriptionP(aTopic, (quint32(wID) << 16) | quint32(eQos & 3));
+    Parser->SendSubscribe(wID, aTopic, eQos);
+}
+
+void TMQTTClient::Subscribe(const TMQTTTopicList& Topics)
+{
+    // A SUBSCRIBE must carry at least one filter; brokers close the link on an empty one.
+    if (Topics.isEmpty())
+        return;
+    // Topics may be Subscriptions itself, which the merge changes.
+    const TMQTTTopicList xTopics = Topics;
+    const quint16 wID = NextMessageID();
+    for (qsizetype i = 0; i < xTopics.size(); ++i) {
+        const quint32 iQos = quint32(xTopics[i].iObject) & 3;
+        MergeSubscriptionP(xTopics[i].sText, i <= 254 ? (quint32(wID) << 16) | (quint32(i) << 8) | iQos : iQos);
+    }
+    Parser->SendSubscribe(wID, xTopics);
+}
+
+void TMQTTClient::Unsubscribe(const QString& aTopic)
+{
+    if (aTopic.isEmpty())
+        return;
+    DeleteSubscriptionP(aTopic);
+    Parser->SendUnsubscribe(NextMessageID(), aTopic);
+}
+
+void TMQTTClient::Unsubscribe(const TMQTTTopicList& Topics)
+{
+    if (&Topics == &Subscriptions) {
+        Parser->SendUnsubscribe(NextMessageID(), u"#"_s);
+        return;
+    }
+    // An UNSUBSCRIBE must carry at least one filter.
+    if (Topics.isEmpty())
+        return;
+    for (const TMQTTTopic& xEntry : Topics)
+        DeleteSubscriptionP(xEntry.sText);
+    Parser->SendUnsubscribe(NextMessageID(), Topics);
+}
+
+void TMQTTClient::Publish(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain)
+{
+    if (FLocalBounce && OnMsg) {
+        const bool fMatch = std::any_of(Subscriptions.cbegin(), Subscriptions.cend(),
+                                        [&](const TMQTTTopic& x) { return fTopicMatchF(x.sText, aTopic); });
+        if (fMatch)
+            OnMsg(this, aTopic, aMessage, eQos, false);
+    }
+    Parser->SendPublish(NextMessageID(), aTopic, aMessage, eQos, false, aRetain);
+}
+
+void TMQTTClient::Ping()
+{
+    Parser->SendPing();
+}
+
+void TMQTTClient::SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain)
+{
+    Parser->SetWill(aTopic, aMessage, eQos, aRetain);
+}
+
+void TMQTTClient::Debug(const QString& aStr)
+{
+    if (OnDebug)
+        OnDebug(this, aStr);
+}
+
+void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
+{
+    // Offline packets are dropped; subscriptions are renewed and publications are the
+    // owner's to repeat.
+    if (!Link->fConnectedF() || aPacket.isEmpty())
+        return;
+    xKeepAliveTimer_->StopP();
+    if (KeepAlive() > 0)
+        xKeepAliveTimer_->StartP(int(KeepAlive()) * iKeepAliveMsPerSecond);
+    const quint8 bFirst = static_cast<quint8>(aPacket[0]);
+    QString sNote;
+    if (fNeedsAckF(bFirst) && anID > 0) {
+        InFlight->AddPacket(anID, aPacket, static_cast<quint32>(iRetry), RetryTime());
+        sNote = u"New Message("_s + QString::number(anID) + u")"_s;
+    }
+    Debug(u"Send "_s + MsgTypeNames[bFirst >> 4] + u" "_s + sNote);
+    Link->SendP(aPacket);
+    QThread::yieldCurrentThread();
+}
+
+void TMQTTClient::RetryTickP()
+{
+    for (int i = InFlight->Count() - 1; i >= 0; --i) {
+        TMQTTPacket* xPacket = InFlight->GetItem(i);
+        // A handler may have emptied the store meanwhile.
+        if (!xPacket || xPacket->Counter == 0)
+            continue;
+        if (--xPacket->Counter > 0)
+            continue;
+        ++xPacket->Retries;
+        if (xPacket->Retries > MaxRetries()) {
+            bool fCloseClient = true;
+            if (OnFailure)
+                OnFailure(this, mfMaxentries, fCloseClient);
+            if (fCloseClient)
+                Link->CloseDelayedP();
+        } else if (xPacket->Publishing) {
+            InFlight->Remove(xPacket);
+            const std::unique_ptr<TMQTTPacket> xOld(xPacket);
+            Debug(u"Message "_s + QString::number(xOld->ID) + u" done."_s);
+            Debug(u"Re-issuing Message "_s + QString::number(xOld->ID) + u" Retry "_s + QString::number(xOld->Retries));
+            SetDupP(xOld->Msg);
+            TransmitP(xOld->ID, xOld->Retries, xOld->Msg);
+        } else {
+            Debug(u"Re-issuing PUBREL Message "_s + QString::number(xPacket->ID) + u" Retry "_s +
+                  QString::number(xPacket->Retries));
+            xPacket->Counter = RetryTime();
+            Parser->SendPubRel(xPacket->ID, true);
+        }
+    }
+    // A handler may have switched the client off meanwhile.
+    if (FOnline && FEnable)
+        xRetryTimer_->StartP(iRetryTickMs);
+}
+
+void TMQTTClient::HandleSessionConnected(int iError)
+{
+    if (iError != 0)
+        return;
+    FGraceful = false;
+    Parser->Reset();
+    if (ClientID().isEmpty()) {
+        QString sClientID = u"CID"_s + Link->sLocalPortF();
+        if (OnClientID)
+            OnClientID(this, sClientID);
+        SetClientID(sClientID);
+    }
+    if (Clean()) {
+        InFlight->Clear();
+        Releasables->Clear();
+    }
+    Parser->SendConnect(ClientID(), Username(), Password(), KeepAlive(), Clean());
+}
+
+void TMQTTClient::HandleSessionClosed(int)
+{
+    xKeepAliveTimer_->StopP();
+    xRetryTimer_->StopP();
+    const bool fWasOnline = std::exchange(FOnline, false);
+    if (fWasOnline && OnOffline)
+        OnOffline(this, FGraceful);
+    if (FEnable)
+        xConnectTimer_->StartP(iReconnectDelayMs);
+}
+
+void TMQTTClient::HandleDataAvailable(int iError)
+{
+    if (iError == 0)
+        Parser->Parse(QByteArrayView(Link->ReceiveAllF()));
+}
+
+void TMQTTClient::HandleProtocolError(const QString& sReason)
+{
+    // Without framing nothing further on this link can be read; a new link starts clean.
+    Debug(u"Protocol error: "_s + sReason);
+    Link->CloseDelayedP();
+}
+
+void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
+{
+    Debug(u"Connection "_s + RcNames[qMin<int>(aCode, rcReserved)]);
+    if (aCode != rcACCEPTED) {
+        Activate(false);
+        return;
+    }
+    FOnline = true;
+    FGraceful = false;
+    xRetryTimer_->StartP(iRetryTickMs);
+    if (OnOnline)
+        OnOnline(this);
+    if (FAutoSubscribe && !Subscriptions.isEmpty()) {
+        // OnOnline or the renewal itself may change the list.
+        const TMQTTTopicList xTopics = Subscriptions;
+        try {
+            for (const TMQTTTopic& xEntry : xTopics)
+                Parser->SendSubscribe(NextMessageID(), xEntry.sText, static_cast<TMQTTQOSType>(xEntry.iObject & 3));
+        } catch (const std::exception& e) {
+            // Raised inside the socket's report; the owner learns of it here and the next
+            // connection tries again.
+            Debug(u"Renewing the subscriptions failed: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TMQTTClient::DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained)
+{
+    if (!OnMsg)
+        return;
+    // The owner's failure to handle one message must not break the session.
+    try {
+        OnMsg(this, aTopic, aMessage, eQos, aRetained);
+    } catch (const std::exception& e) {
+        Debug(u"Delivery of a message on "_s + aTopic + u" failed: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Debug(u"Delivery of a message on "_s + aTopic + u" failed"_s);
+    }
+}
+
+void TMQTTClient::HandlePublish(quint16 anID, const QString& aTopic, const QString& aMessage)
+{
+    const TMqttHeader xMh = Parser->xMh;
+    try {
+        switch (xMh.eQos) {
+        case qtAT_MOST_ONCE:
+            DeliverP(aTopic, aMessage, qtAT_MOST_ONCE, xMh.fRetain);
+            break;
+        case qtAT_LEAST_ONCE:
+            Parser->SendPubAck(anID);
+            DeliverP(aTopic, aMessage, qtAT_LEAST_ONCE, xMh.fRetain);
+            break;
+        case qtEXACTLY_ONCE:
+            Parser->SendPubRec(anID);
+            if (!Releasables->GetMsg(anID)) {
+                Releasables->AddMsg(anID, aTopic, aMessage, qtEXACTLY_ONCE, 0, 0, xMh.fRetain);
+                Debug(u"Message "_s + QString::number(anID) + u" stored and idle."_s);
+            } else {
+                Debug(u"Message "_s + QString::number(anID) + u" already stored."_s);
+            }
+            break;
+        case qtReserved3:
+            break;
+        }
+    } catch (const std::exception& e) {
+        Debug(u"Handling of message "_s + QString::number(anID) + u" failed: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void TMQTTClient::HandlePubAck(quint16 anID)
+{
+    InFlight->DelPacket(anID);
+    Debug(u"ACK Message "_s + QString::number(anID) + u" done."_s);
+}
+
+void TMQTTClient::HandlePubRec(quint16 anID)
+{
+    const QString sID = QString::number(anID);
+    if (TMQTTPacket* xPacket = InFlight->GetPacket(anID)) {
+        xPacket->Counter = RetryTime();
+        if (xPacket->Publishing) {
+            xPacket->Publishing = false;
+            Debug(u"REC Message "_s + sID + u" recorded."_s);
+        } else {
+            Debug(u"REC Message "_s + sID + u" already recorded."_s);
+        }
+    } else {
+        Debug(u"REC Message "_s + sID + u" not found."_s);
+    }
+    Parser->SendPubRel(anID, false);
+}
+
+void TMQTTClient::HandlePubRel(quint16 anID)
+{
+    const QString sID = QString::number(anID);
+    if (TMQTTMessage* xFound = Releasables->GetMsg(anID)) {
+        Debug(u"REL Message "_s + sID + u" publishing @ "_s + QosNames[xFound->Qos & 3]);
+        // Out of the store before delivery: a failing or re-entrant handler must neither
+        // deliver it twice nor keep the PUBCOMP back.
+        Releasables->Remove(xFound);
+        const std::unique_ptr<TMQTTMessage> xMsg(xFound);
+        DeliverP(xMsg->Topic, xMsg->Message, xMsg->Qos, xMsg->Retained);
+        Debug(u"REL Message "_s + sID + u" removed from storage."_s);
+    } else {
+        Debug(u"REL Message "_s + sID + u" has been already removed from storage."_s);
+    }
+    Parser->SendPubComp(anID);
+}
+
+void TMQTTClient::HandlePubComp(quint16 anID)
+{
+    InFlight->DelPacket(anID);
+    Debug(u"COMP Message "_s + QString::number(anID) + u" done."_s);
+}
+
+void TMQTTClient::HandleSubAck(quint16 anID, const TMQTTQosArray& QosArray)
+{
+    InFlight->DelPacket(anID);
+    Debug(u"Message "_s + QString::number(anID) + u" done."_s);
+    const qsizetype iLast = std::min<qsizetype>(QosArray.size() - 1, 254);
+    for (qsizetype p = 0; p <= iLast; ++p)
+        for (TMQTTTopic& xEntry : Subscriptions) {
+            const quint32 iPacked = static_cast<quint32>(xEntry.iObject);
+            if ((iPacked >> 16) == anID && ((iPacked >> 8) & 0xFF) == quint32(p))
+                xEntry.iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));
+        }
+}
+
+void TMQTTClient::HandleUnsubAck(quint16 anID)
+{
+    InFlight->DelPacket(anID);
+    Debug(u"Message "_s + QString::number(anID) + u" done."_s);
+}
+
+// ===== end of client session =============================================================

@@ -151,3 +151,131 @@ public:
 };
 
 // ===== end of packet and message stores ==================================================
+
+// ===== Client session ====================================================================
+
+#include "platform/OneShotTimer.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TTransport;
+
+using TMQTTClientNotifyEvent = std::function<void(QObject* Sender)>;
+using TMQTTClientDebugEvent = std::function<void(QObject* Sender, const QString& aStr)>;
+
+// Topic levels: the text split at every "/"; empty levels count, an empty text is one level.
+QStringList xTopicLevelsF(const QString& sText);
+// MQTT filter matching with "+" and a trailing "#"; a "#" elsewhere is plain text.
+bool fTopicMatchF(const QString& sFilter, const QString& sTopic);
+
+// One MQTT 3.1 session to a broker: connects while enabled and reconnects 6 s after every
+// loss, keeps the link alive, renews its subscriptions, carries out the QoS 1 and 2 handshakes
+// both ways and re-sends unacknowledged packets on a 100 ms retry clock. It reaches the network
+// and time only through its transport and its one-shot timers, so a test can supply both.
+class TMQTTClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The program's client: TCP through QTcpSocket, timers through QTimer.
+    explicit TMQTTClient(QObject* anOwner = nullptr);
+    TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF);
+    ~TMQTTClient() override;
+
+    // Settings; most live in the parser, which writes them into CONNECT.
+    QString ClientID() const { return Parser->ClientID; }
+    void SetClientID(const QString& s) { Parser->ClientID = s; }
+    quint16 KeepAlive() const { return Parser->KeepAlive(); }
+    void SetKeepAlive(quint16 wSeconds) { Parser->SetKeepAlive(wSeconds); }
+    int MaxRetries() const { return Parser->MaxRetries(); }
+    // 0..65535; raises ERangeError otherwise and keeps the setting.
+    void SetMaxRetries(qint64 iRetries);
+    quint32 RetryTime() const { return Parser->RetryTime(); }
+    // In 100 ms ticks, 0..65535; raises ERangeError otherwise and keeps the setting.
+    void SetRetryTime(qint64 iTicks);
+    bool Clean() const { return Parser->Clean; }
+    void SetClean(bool f) { Parser->Clean = f; }
+    bool AutoSubscribe() const { return FAutoSubscribe; }
+    void SetAutoSubscribe(bool f) { FAutoSubscribe = f; }
+    QString Username() const { return Parser->UserName; }
+    void SetUsername(const QString& s) { Parser->UserName = s; }
+    QString Password() const { return Parser->Password; }
+    void SetPassword(const QString& s) { Parser->Password = s; }
+    QString Host() const { return FHost; }
+    void SetHost(const QString& s) { FHost = s; }
+    int Port() const { return FPort; }
+    // 1..65535; raises ERangeError otherwise and keeps the setting.
+    void SetPort(int iPort);
+    bool LocalBounce() const { return FLocalBounce; }
+    void SetLocalBounce(bool f) { FLocalBounce = f; }
+
+    TMQTTClientIDEvent OnClientID;
+    TMQTTClientDebugEvent OnDebug;
+    TMQTTClientNotifyEvent OnOnline;
+    TMQTTDisconnectEvent OnOffline;
+    TMQTTClientNotifyEvent OnEnableChange;
+    TMQTTFailureEvent OnFailure;
+    TMQTTMsgEvent OnMsg;
+
+    void Activate(bool Enable);
+    bool Enabled() const { return FEnable; }
+    bool Online() const { return FOnline; }
+    // The next free identifier (1..65535, never 0); raises Exception when all are in flight.
+    quint16 NextMessageID();
+    void Subscribe(const QString& aTopic, TMQTTQOSType eQos);
+    void Subscribe(const TMQTTTopicList& Topics);
+    void Unsubscribe(const QString& aTopic);
+    void Unsubscribe(const TMQTTTopicList& Topics);
+    void Publish(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
+    void Ping();
+    void SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
+    void Debug(const QString& aStr);
+
+    // Owned parts; the owner reaches the parser's OnLog and OnHeader through Parser.
+    const std::unique_ptr<TMQTTParser> Parser;
+    const std::unique_ptr<TMQTTPacketStore> InFlight;
+    const std::unique_ptr<TMQTTMessageStore> Releasables;
+    // Subscribed filters; each integer packs the SUBSCRIBE's identifier (bits 31..16), the
+    // filter's position in it (15..8; FF once acknowledged) and the QoS (7..0).
+    TMQTTTopicList Subscriptions;
+
+private:
+    void ConnectAttemptP();
+    void TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket);
+    void RetryTickP();
+    void DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained);
+    void MergeSubscriptionP(const QString& aTopic, quint32 iPacked);
+    void DeleteSubscriptionP(const QString& aTopic);
+
+    void HandleSessionConnected(int iError);
+    void HandleSessionClosed(int iError);
+    void HandleDataAvailable(int iError);
+    void HandleConnAck(TMqttRcCode aCode);
+    void HandlePublish(quint16 anID, const QString& aTopic, const QString& aMessage);
+    void HandlePubAck(quint16 anID);
+    void HandlePubRec(quint16 anID);
+    void HandlePubRel(quint16 anID);
+    void HandlePubComp(quint16 anID);
+    void HandleSubAck(quint16 anID, const TMQTTQosArray& QosArray);
+    void HandleUnsubAck(quint16 anID);
+    void HandleProtocolError(const QString& sReason);
+
+    quint16 FMessageID = 0;
+    QString FHost;
+    int FPort = 1883;
+    bool FEnable = false;
+    bool FOnline = false;
+    bool FGraceful = false;
+    bool FLocalBounce = false;
+    bool FAutoSubscribe = false;
+    std::unique_ptr<TTransport> Link;
+    // 1: connect, 2: keep-alive, 3: retry clock.
+    std::unique_ptr<TOneShotTimer> xConnectTimer_;
+    std::unique_ptr<TOneShotTimer> xKeepAliveTimer_;
+    std::unique_ptr<TOneShotTimer> xRetryTimer_;
+};
+
+// ===== end of client session =============================================================

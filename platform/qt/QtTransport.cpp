@@ -1,0 +1,115 @@
+#include "platform/qt/QtTransport.h"
+
+#include "platform/SysUtils.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+TQtTransport::TQtTransport() : xSocket_(std::make_unique<QTcpSocket>())
+{
+    QTcpSocket* xSocket = xSocket_.get();
+    QObject::connect(xSocket, &QTcpSocket::connected, xSocket, [this] {
+        xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        fConnectedReported_ = true;
+        if (OnSessionConnected)
+            OnSessionConnected(0);
+    });
+    QObject::connect(xSocket, &QTcpSocket::readyRead, xSocket, [this] {
+        if (OnDataAvailable)
+            OnDataAvailable(0);
+    });
+    QObject::connect(xSocket, &QTcpSocket::errorOccurred, xSocket, [this](QAbstractSocket::SocketError eError) {
+        if (iError_ == 0)
+            iError_ = 1 + static_cast<int>(eError);
+    });
+    QObject::connect(xSocket, &QTcpSocket::stateChanged, xSocket, [this](QAbstractSocket::SocketState eState) {
+        if (eState == QAbstractSocket::UnconnectedState)
+            HandleUnconnectedP();
+    });
+}
+
+TQtTransport::~TQtTransport()
+{
+    // No report may reach an owner that is being destroyed.
+    xSocket_->disconnect();
+    xSocket_->abort();
+}
+
+void TQtTransport::ConnectP(const QString& sHost, quint16 wPort)
+{
+    if (fCloseDue_ || xSocket_->state() != QAbstractSocket::UnconnectedState)
+        throw Exception(u"The connection to %1 is still open"_s.arg(xSocket_->peerName()));
+    fCloseDue_ = true;
+    fConnectedReported_ = false;
+    fCloseRequested_ = false;
+    iError_ = 0;
+    xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    xSocket_->connectToHost(sHost, wPort);
+}
+
+bool TQtTransport::fConnectedF() const
+{
+    return xSocket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void TQtTransport::SendP(const QByteArray& Data)
+{
+    if (fConnectedF())
+        xSocket_->write(Data);
+}
+
+QByteArray TQtTransport::ReceiveAllF()
+{
+    return xSocket_->readAll();
+}
+
+QString TQtTransport::sLocalPortF() const
+{
+    if (xSocket_->state() == QAbstractSocket::UnconnectedState)
+        return {};
+    return QString::number(xSocket_->localPort());
+}
+
+void TQtTransport::CloseDelayedP()
+{
+    QTimer::singleShot(0, xSocket_.get(), [this] {
+        if (xSocket_->state() == QAbstractSocket::UnconnectedState)
+            return;
+        fCloseRequested_ = true;
+        // A connected link first sends what is queued (the DISCONNECT, for one).
+        if (xSocket_->state() == QAbstractSocket::ConnectedState)
+            xSocket_->disconnectFromHost();
+        else
+            xSocket_->abort();
+    });
+}
+
+void TQtTransport::CloseP()
+{
+    if (xSocket_->state() == QAbstractSocket::UnconnectedState)
+        return;
+    fCloseRequested_ = true;
+    xSocket_->abort();
+}
+
+void TQtTransport::HandleUnconnectedP()
+{
+    if (!fCloseDue_)
+        return;
+    QTimer::singleShot(0, xSocket_.get(), [this] { ReportClosedP(); });
+}
+
+void TQtTransport::ReportClosedP()
+{
+    if (!fCloseDue_ || xSocket_->state() != QAbstractSocket::UnconnectedState)
+        return;
+    fCloseDue_ = false;
+    const int iError = fCloseRequested_ ? 0 : iError_;
+    // A failed attempt: the attempt's own report comes first, as the owner expects.
+    if (!fConnectedReported_ && OnSessionConnected)
+        OnSessionConnected(iError != 0 ? iError : 1 + static_cast<int>(QAbstractSocket::UnknownSocketError));
+    if (OnSessionClosed)
+        OnSessionClosed(iError);
+}
