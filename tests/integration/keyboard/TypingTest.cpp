@@ -1,0 +1,232 @@
+// Typing on a real X server (Xvfb): tessaro-type types a table of texts into the focused
+// tessaro-receiver window after `setxkbmap de` and `setxkbmap us`, with and without
+// modifiers held by another client (xdotool), and the receiver must get exactly the text.
+// Afterwards no modifier key may be left down.
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+// After Qt: Xlib's macros (None, KeyPress, ...) clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+using namespace Qt::Literals::StringLiterals;
+using TestSupport::fWaitForF;
+
+namespace {
+
+QString sBinF(const QString& sName)
+{
+    return QCoreApplication::applicationDirPath() + u"/"_s + sName;
+}
+
+struct TRun
+{
+    int iExit = -1;
+    QString sOut;
+    QString sErr;
+};
+
+TRun RunF(const QString& sProgram, const QStringList& Args)
+{
+    QProcess xProc;
+    xProc.start(sProgram, Args);
+    TRun x;
+    if (!xProc.waitForStarted(10000) || !xProc.waitForFinished(20000)) {
+        ADD_FAILURE() << sProgram.toStdString() << " did not run: " << xProc.errorString().toStdString();
+        xProc.kill();
+        xProc.waitForFinished();
+        return x;
+    }
+    x.iExit = xProc.exitStatus() == QProcess::NormalExit ? xProc.exitCode() : -1;
+    x.sOut = QString::fromUtf8(xProc.readAllStandardOutput());
+    x.sErr = QString::fromUtf8(xProc.readAllStandardError());
+    return x;
+}
+
+// The receiver window and what it reported so far.
+class TReceiver
+{
+public:
+    TReceiver()
+    {
+        QObject::connect(&xProc_, &QProcess::readyReadStandardOutput, &xProc_, [this] { ReadP(); });
+        xProc_.start(sBinF(u"tessaro-receiver"_s), {});
+        fStarted = xProc_.waitForStarted(10000) && fWaitForF([this] { return fReady_; }, 15000);
+    }
+    ~TReceiver() { TestSupport::StopProcessP(xProc_); }
+
+    // Waits until at least iLength code units arrived and hands them over.
+    QString sTakeF(qsizetype iLength)
+    {
+        fWaitForF([&] { return sReceived_.size() >= iLength || fFocusLost_; }, 10000);
+        const QString s = sReceived_;
+        sReceived_.clear();
+        return s;
+    }
+
+    bool fStarted = false;
+    bool fFocusLost() const { return fFocusLost_; }
+
+private:
+    void ReadP()
+    {
+        sPending_ += xProc_.readAllStandardOutput();
+        qsizetype iEnd;
+        while ((iEnd = sPending_.indexOf('\n')) >= 0) {
+            const QByteArray sLine = sPending_.left(iEnd);
+            sPending_.remove(0, iEnd + 1);
+            if (sLine == "ready")
+                fReady_ = true;
+            else if (sLine == "focus-lost")
+                fFocusLost_ = true;
+            else if (sLine.startsWith("text "))
+                sReceived_ += QString::fromUtf8(QByteArray::fromPercentEncoding(sLine.mid(5)));
+        }
+    }
+
+    QProcess xProc_;
+    QByteArray sPending_;
+    QString sReceived_;
+    bool fReady_ = false;
+    bool fFocusLost_ = false;
+};
+
+// Modifier keys that are down on the server now (keycodes), and the XKB modifier state.
+struct TModifierState
+{
+    std::vector<int> DownKeys;
+    unsigned iMods = 0;
+};
+
+TModifierState ModifierStateF()
+{
+    TModifierState x;
+    std::unique_ptr<Display, int (*)(Display*)> xDisplay(XOpenDisplay(nullptr), &XCloseDisplay);
+    if (!xDisplay) {
+        ADD_FAILURE() << "cannot open the display";
+        return x;
+    }
+    XkbStateRec xState{};
+    if (XkbGetState(xDisplay.get(), XkbUseCoreKbd, &xState) == Success)
+        x.iMods = static_cast<unsigned>(xState.base_mods | xState.latched_mods);
+    std::array<char, 32> Keys{};
+    XQueryKeymap(xDisplay.get(), Keys.data());
+    XModifierKeymap* xMap = XGetModifierMapping(xDisplay.get());
+    for (int i = 0; i < 8 * xMap->max_keypermod; ++i) {
+        const int iKey = xMap->modifiermap[i];
+        if (iKey != 0 && (Keys[static_cast<size_t>(iKey / 8)] & (1 << (iKey % 8))) != 0)
+            x.DownKeys.push_back(iKey);
+    }
+    XFreeModifiermap(xMap);
+    return x;
+}
+
+struct TLayoutCase
+{
+    const char* sLayout;
+    QString sLayoutName;
+    QStringList Texts;
+    QString sUntypable;
+};
+
+std::ostream& operator<<(std::ostream& os, const TLayoutCase& x)
+{
+    return os << x.sLayout;
+}
+
+class TypingTest : public ::testing::TestWithParam<TLayoutCase>
+{
+protected:
+    void SetUp() override
+    {
+        const TRun x = RunF(u"setxkbmap"_s, {QString::fromLatin1(GetParam().sLayout)});
+        ASSERT_EQ(x.iExit, 0) << x.sErr.toStdString();
+    }
+
+    static void TypeP(const QString& sText)
+    {
+        const TRun x = RunF(sBinF(u"tessaro-type"_s), {u"--"_s, sText});
+        EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
+    }
+
+    static void ExpectNoModifierDownP()
+    {
+        const TModifierState x = ModifierStateF();
+        EXPECT_TRUE(x.DownKeys.empty()) << "modifier key " << (x.DownKeys.empty() ? 0 : x.DownKeys.front()) << " down";
+        EXPECT_EQ(x.iMods, 0u);
+    }
+};
+
+TEST_P(TypingTest, ReceiverGetsExactlyTheText)
+{
+    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {u"--layout"_s}).sOut.trimmed(), GetParam().sLayoutName);
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    for (const QString& sText : GetParam().Texts) {
+        SCOPED_TRACE(sText.toStdString());
+        TypeP(sText);
+        EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
+        ExpectNoModifierDownP();
+    }
+    EXPECT_FALSE(xReceiver.fFocusLost());
+}
+
+TEST_P(TypingTest, HeldModifiersDoNotTurnTheTextIntoShortcuts)
+{
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    for (const QString& sText : GetParam().Texts) {
+        SCOPED_TRACE(sText.toStdString());
+        ASSERT_EQ(RunF(u"xdotool"_s, {u"keydown"_s, u"ctrl+shift"_s}).iExit, 0);
+        ASSERT_EQ(ModifierStateF().DownKeys.size(), 2u) << "xdotool holds Ctrl and Shift";
+        TypeP(sText);
+        EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
+        // The typing released the held modifiers and pressed nothing back.
+        ExpectNoModifierDownP();
+        ASSERT_EQ(RunF(u"xdotool"_s, {u"keyup"_s, u"ctrl+shift"_s}).iExit, 0);
+        ExpectNoModifierDownP();
+    }
+}
+
+TEST_P(TypingTest, UntypableCharacterSendsNothing)
+{
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    const TRun x = RunF(sBinF(u"tessaro-type"_s), {u"12"_s + GetParam().sUntypable + u"34"_s});
+    EXPECT_EQ(x.iExit, 1);
+    EXPECT_TRUE(x.sErr.contains(u"cannot be typed on the keyboard layout"_s)) << x.sErr.toStdString();
+    // Nothing of the refused text may arrive before the marker typed next.
+    TypeP(u"x"_s);
+    EXPECT_EQ(xReceiver.sTakeF(1), u"x"_s);
+    ExpectNoModifierDownP();
+}
+
+const QStringList CommonTexts{
+    u"12.34\r"_s, u"12,34"_s, u"A"_s, u"Ab"_s, u"@"_s, u"|{}~"_s, u"-0.5e+3"_s, u"zy"_s, u"Hello World 0123456789"_s,
+    u"a\tb"_s,
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TypingTest,
+    ::testing::Values(TLayoutCase{"de", u"German"_s,
+                                  CommonTexts + QStringList{u"€"_s, u"äöüß"_s, u"ÄÖÜ"_s, u"x@y.de"_s, u"5 €\r"_s},
+                                  u"^"_s},
+                      TLayoutCase{"us", u"English (US)"_s,
+                                  CommonTexts + QStringList{u"`!#$%^&*()_"_s, u"x@y.com\r"_s}, u"€"_s}),
+    [](const auto& xInfo) { return std::string(xInfo.param.sLayout); });
+
+TEST(TypingToolTest, WrongArgumentsAreRefused)
+{
+    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {}).iExit, 2);
+    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {u"--bogus"_s, u"1"_s}).iExit, 2);
+    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {u"1"_s, u"2"_s}).iExit, 2);
+}
+
+} // namespace
