@@ -117,6 +117,24 @@ inline int iRemLenBytesF(qsizetype i) noexcept
     return i < 128 ? 1 : i < 16384 ? 2 : i < 2097152 ? 3 : 4;
 }
 
+char* PutRemainingLengthF(char* d, qsizetype i) noexcept
+{
+    do {
+        quint8 b = static_cast<quint8>(i & 0x7F);
+        i >>= 7;
+        if (i > 0)
+            b |= 0x80;
+        *d++ = static_cast<char>(b);
+    } while (i > 0);
+    return d;
+}
+
+void CheckRemainingLengthP(qsizetype i)
+{
+    if (i < 0 || i > iMaxRemainingLength)
+        throw ERangeError(u"MQTT packet body of %1 bytes is longer than the remaining length can express"_s.arg(i));
+}
+
 inline char* PutWordF(char* d, quint16 w) noexcept
 {
     d[0] = static_cast<char>(w >> 8);
@@ -152,6 +170,14 @@ QString sTopicListTextF(const TMQTTTopicList& Topics)
 QString sAnsiTextF(QByteArrayView aBytes)
 {
     return AnsiToTextF(aBytes.data(), aBytes.size());
+}
+
+QByteArray xRemainingLengthF(qsizetype iLength)
+{
+    CheckRemainingLengthP(iLength);
+    QByteArray x(iRemLenBytesF(iLength), Qt::Uninitialized);
+    PutRemainingLengthF(x.data(), iLength);
+    return x;
 }
 
 QByteArray xAnsiBytesF(QStringView sText)
@@ -541,21 +567,11 @@ void TMQTTParser::DecodeUnsubscribeP(TReader& xRd)
 // variable header goes.
 char* TMQTTParser::BeginPacketP(quint8 bFirst, qsizetype iRemaining)
 {
-    if (iRemaining > iMaxRemainingLength)
-        throw ERangeError(u"MQTT packet of %1 bytes is longer than the remaining length can express"_s.arg(iRemaining));
-    const int iLenBytes = iRemLenBytesF(iRemaining);
-    FTxStream.resize(1 + iLenBytes + iRemaining);
+    CheckRemainingLengthP(iRemaining);
+    FTxStream.resize(1 + iRemLenBytesF(iRemaining) + iRemaining);
     char* d = FTxStream.data();
     *d++ = static_cast<char>(bFirst);
-    qsizetype i = iRemaining;
-    for (int k = 0; k < iLenBytes; ++k) {
-        quint8 b = static_cast<quint8>(i & 0x7F);
-        i >>= 7;
-        if (k + 1 < iLenBytes)
-            b |= 0x80;
-        *d++ = static_cast<char>(b);
-    }
-    return d;
+    return PutRemainingLengthF(d, iRemaining);
 }
 
 void TMQTTParser::FinishPacketP(quint16 anID)

@@ -154,6 +154,10 @@ QString sMhFlagsF(const TMqttHeader& xMh);
 QString sAnsiTextF(QByteArrayView aBytes);
 QByteArray xAnsiBytesF(QStringView sText);
 
+// The remaining-length field of a fixed header (one to four bytes); ERangeError beyond
+// iMaxRemainingLength or below 0.
+QByteArray xRemainingLengthF(qsizetype iLength);
+
 class TMQTTParser
 {
 public:
@@ -187,6 +191,7 @@ public:
     // Receiving: bytes in any pieces; a packet cut off at the end of one call is finished
     // with the next call's bytes.
     void Parse(QByteArrayView aStream);
+    void Parse(const QByteArray& aStream) { Parse(QByteArrayView(aStream)); }
     void Parse(const QString& aStr);
 
     // Encoders. Each raises ERangeError (before anything is sent) for a string longer than
