@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
+#include "platform/x11/XVirtualKeys.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -182,32 +183,6 @@ public:
         return xBest;
     }
 
-    // The key that carries iSym on the active layout at any level, first level and main
-    // block first; 0 when there is none.
-    std::uint16_t wScanOfSymF(xkb_keysym_t iSym) const
-    {
-        std::uint16_t wBest = 0;
-        std::tuple<bool, xkb_level_index_t, xkb_keycode_t> Rank{};
-        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
-            const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
-            if (iLayout == XKB_LAYOUT_INVALID)
-                continue;
-            const bool fKeypad = fKeypadSymF(iFirstSymF(iKey)) && !fKeypadSymF(iSym);
-            const xkb_level_index_t nLevels = xkb_keymap_num_levels_for_key(xKeymap_, iKey, iLayout);
-            for (xkb_level_index_t iLevel = 0; iLevel < nLevels; ++iLevel) {
-                const xkb_keysym_t* Syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, iLevel, &Syms) != 1 || Syms[0] != iSym)
-                    continue;
-                const auto RankNew = std::make_tuple(fKeypad, iLevel, iKey);
-                if (wBest == 0 || RankNew < Rank) {
-                    wBest = static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
-                    Rank = RankNew;
-                }
-            }
-        }
-        return wBest;
-    }
-
     // The first-level symbol of the key with the evdev code wScan on the active layout.
     xkb_keysym_t iSymOfScanF(std::uint16_t wScan) const { return iFirstSymF(wScan + iXKeycodeOffset); }
 
@@ -357,85 +332,6 @@ private:
     TKeyEventList Events_;
 };
 
-// The keysym a virtual key names, for keys whose meaning does not depend on the layout.
-xkb_keysym_t iSymOfVirtualKeyF(std::uint16_t wVk)
-{
-    namespace VK = VirtualKeys;
-    if (wVk >= '0' && wVk <= '9')
-        return XKB_KEY_0 + (wVk - '0');
-    if (wVk >= 'A' && wVk <= 'Z')
-        return XKB_KEY_a + (wVk - 'A');
-    if (wVk >= VK::VK_NUMPAD0 && wVk <= VK::VK_NUMPAD0 + 9)
-        return XKB_KEY_KP_0 + (wVk - VK::VK_NUMPAD0);
-    if (wVk >= VK::VK_F1 && wVk <= VK::VK_F24)
-        return XKB_KEY_F1 + (wVk - VK::VK_F1);
-    switch (wVk) {
-    case VK::VK_BACK: return XKB_KEY_BackSpace;
-    case VK::VK_TAB: return XKB_KEY_Tab;
-    case VK::VK_CLEAR: return XKB_KEY_Clear;
-    case VK::VK_RETURN: return XKB_KEY_Return;
-    case VK::VK_PAUSE: return XKB_KEY_Pause;
-    case VK::VK_CAPITAL: return XKB_KEY_Caps_Lock;
-    case VK::VK_ESCAPE: return XKB_KEY_Escape;
-    case VK::VK_SPACE: return XKB_KEY_space;
-    case VK::VK_PRIOR: return XKB_KEY_Prior;
-    case VK::VK_NEXT: return XKB_KEY_Next;
-    case VK::VK_END: return XKB_KEY_End;
-    case VK::VK_HOME: return XKB_KEY_Home;
-    case VK::VK_LEFT: return XKB_KEY_Left;
-    case VK::VK_UP: return XKB_KEY_Up;
-    case VK::VK_RIGHT: return XKB_KEY_Right;
-    case VK::VK_DOWN: return XKB_KEY_Down;
-    case VK::VK_SNAPSHOT: return XKB_KEY_Print;
-    case VK::VK_INSERT: return XKB_KEY_Insert;
-    case VK::VK_DELETE: return XKB_KEY_Delete;
-    case VK::VK_HELP: return XKB_KEY_Help;
-    case VK::VK_MULTIPLY: return XKB_KEY_KP_Multiply;
-    case VK::VK_ADD: return XKB_KEY_KP_Add;
-    case VK::VK_SEPARATOR: return XKB_KEY_KP_Separator;
-    case VK::VK_SUBTRACT: return XKB_KEY_KP_Subtract;
-    case VK::VK_DECIMAL: return XKB_KEY_KP_Decimal;
-    case VK::VK_DIVIDE: return XKB_KEY_KP_Divide;
-    case VK::VK_NUMLOCK: return XKB_KEY_Num_Lock;
-    case VK::VK_SCROLL: return XKB_KEY_Scroll_Lock;
-    case VK::VK_OEM_PLUS: return XKB_KEY_plus;
-    case VK::VK_OEM_COMMA: return XKB_KEY_comma;
-    case VK::VK_OEM_MINUS: return XKB_KEY_minus;
-    case VK::VK_OEM_PERIOD: return XKB_KEY_period;
-    default: return XKB_KEY_NoSymbol;
-    }
-}
-
-// Keys named by their place on the keyboard rather than by a symbol: the modifiers and the
-// punctuation keys, whose virtual keys stand for positions (those of the US layout).
-std::uint16_t wFixedScanOfVirtualKeyF(std::uint16_t wVk)
-{
-    namespace VK = VirtualKeys;
-    switch (wVk) {
-    case VK::VK_SHIFT:
-    case VK::VK_LSHIFT: return KeyCodes::wLeftShift;
-    case VK::VK_RSHIFT: return KeyCodes::wRightShift;
-    case VK::VK_CONTROL:
-    case VK::VK_LCONTROL: return KeyCodes::wLeftCtrl;
-    case VK::VK_RCONTROL: return KeyCodes::wRightCtrl;
-    case VK::VK_MENU:
-    case VK::VK_LMENU: return KeyCodes::wLeftAlt;
-    case VK::VK_RMENU: return KeyCodes::wRightAlt;
-    case VK::VK_LWIN: return 125;
-    case VK::VK_RWIN: return 126;
-    case VK::VK_APPS: return 127;
-    case VK::VK_OEM_1: return 0x27;
-    case VK::VK_OEM_2: return 0x35;
-    case VK::VK_OEM_3: return 0x29;
-    case VK::VK_OEM_4: return 0x1A;
-    case VK::VK_OEM_5: return 0x2B;
-    case VK::VK_OEM_6: return 0x1B;
-    case VK::VK_OEM_7: return 0x28;
-    case VK::VK_OEM_102: return 0x56;
-    default: return 0;
-    }
-}
-
 std::shared_ptr<TKeyInjector> xInjector;
 
 } // namespace
@@ -486,12 +382,10 @@ TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool
 
 std::uint16_t wScanOfVirtualKeyF(const TKeyboardView& xView, std::uint16_t wVk)
 {
-    if (const std::uint16_t wScan = wFixedScanOfVirtualKeyF(wVk); wScan != 0)
-        return wScan;
-    const xkb_keysym_t iSym = iSymOfVirtualKeyF(wVk);
-    if (iSym == XKB_KEY_NoSymbol)
+    if (xView.xKeymap == nullptr)
         return 0;
-    return TKeymapView(xView).wScanOfSymF(iSym);
+    const xkb_keycode_t iKey = iKeycodeOfVirtualKeyF(xView.xKeymap.get(), wVk, xView.iLayout);
+    return iKey < iXKeycodeOffset ? 0 : static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
 }
 
 QString sLayoutNameF(const TKeyboardView& xView)
