@@ -1,0 +1,162 @@
+#include "app/tessaroHookm.h"
+
+#include "platform/SysUtils.h"
+#include "platform/VirtualKeys.h"
+#include "platform/x11/XRawKeys.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace VirtualKeys;
+
+int iUmTessaro = 0;
+void* xHookLib = nullptr;
+TKeyboardProc xKeyboardProc = nullptr;
+TTransferHookKeyF xTransferHookKeyF = nullptr;
+
+struct THookKey
+{
+    TKeyboardProc KeyProc = nullptr;
+    std::unique_ptr<TXRawKeys> xSource;
+};
+
+namespace {
+
+std::vector<THookKey*> InstalledHooks;
+
+QString sDlErrorF()
+{
+    const char* sError = dlerror();
+    return sError ? QString::fromLocal8Bit(sError) : u"unknown error"_s;
+}
+
+void* xExportF(const char* sName)
+{
+    dlerror();
+    void* xAddress = dlsym(xHookLib, sName);
+    if (!xAddress)
+        qWarning("keyboard hook library: export %s missing: %s", sName, qPrintable(sDlErrorF()));
+    return xAddress;
+}
+
+} // namespace
+
+void HookErrorMessageBoxP(const QString& sText)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), sText);
+    else
+        qWarning("%s", qPrintable(sText));
+}
+
+void HookLibInitP(const QString& sFileName, const THookErrorReportP& ReportError)
+{
+    HookLibDoneP();
+    iUmTessaro = iRegisterWindowMessageF(u"UM_TESSARO"_s);
+    dlerror();
+    xHookLib = dlopen(QFile::encodeName(sFileName).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!xHookLib) {
+        const QString sError = sDlErrorF();
+        if (ReportError)
+            ReportError(sError);
+        return;
+    }
+    xKeyboardProc = reinterpret_cast<TKeyboardProc>(xExportF("KeyboardProc"));
+    xTransferHookKeyF = reinterpret_cast<TTransferHookKeyF>(xExportF("f_TransferHookKeyF"));
+}
+
+void HookLibDoneP()
+{
+    while (!InstalledHooks.empty())
+        fHookKeyboardRemoveF(InstalledHooks.back());
+    if (iUmTessaro != 0)
+        QCoreApplication::removePostedEvents(nullptr, iUmTessaro);
+    xKeyboardProc = nullptr;
+    xTransferHookKeyF = nullptr;
+    if (xHookLib) {
+        dlclose(xHookLib);
+        xHookLib = nullptr;
+    }
+}
+
+HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc)
+{
+    if (!KeyProc)
+        return nullptr;
+    auto xHook = std::make_unique<THookKey>();
+    xHook->KeyProc = KeyProc;
+    try {
+        xHook->xSource = std::make_unique<TXRawKeys>([KeyProc](std::uint16_t wVk, std::uint32_t iFlags) {
+            KeyProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));
+        });
+    } catch (const Exception& e) {
+        qWarning("keyboard hook not installed: %s", e.what());
+        return nullptr;
+    }
+    InstalledHooks.push_back(xHook.get());
+    return xHook.release();
+}
+
+bool fHookKeyboardRemoveF(HHOOK xHook)
+{
+    const auto It = std::find(InstalledHooks.begin(), InstalledHooks.end(), xHook);
+    if (!xHook || It == InstalledHooks.end())
+        return false;
+    InstalledHooks.erase(It);
+    delete xHook;
+    return true;
+}
+
+TApplicationWindow::TApplicationWindow(QObject* xParent) : QObject(xParent)
+{
+    setObjectName(QString::fromLatin1(sApplicationWindowName));
+}
+
+bool TApplicationWindow::fHookKeyDownF(std::uint16_t wVk) const
+{
+    const auto fDownF = [this](std::uint16_t wGeneric, int iScan) {
+        return std::any_of(KeysDown_.cbegin(), KeysDown_.cend(), [=](std::uint32_t iKey) {
+            return (iKey >> 16) == wGeneric && (iScan < 0 || static_cast<int>(iKey & 0x1FF) == iScan);
+        });
+    };
+    switch (wVk) {
+    case VK_LSHIFT: return fDownF(VK_SHIFT, 0x2A);
+    case VK_RSHIFT: return fDownF(VK_SHIFT, 0x36);
+    case VK_LCONTROL: return fDownF(VK_CONTROL, 0x1D);
+    case VK_RCONTROL: return fDownF(VK_CONTROL, 0x11D);
+    case VK_LMENU: return fDownF(VK_MENU, 0x38);
+    case VK_RMENU: return fDownF(VK_MENU, 0x138);
+    default: return fDownF(wVk, -1);
+    }
+}
+
+bool TApplicationWindow::event(QEvent* xEvent)
+{
+    if (iUmTessaro == 0 || static_cast<int>(xEvent->type()) != iUmTessaro)
+        return QObject::event(xEvent);
+    const auto& Msg = static_cast<const TWindowMessageEvent&>(*xEvent);
+    const auto iFlags = static_cast<std::uint32_t>(Msg.LParam);
+    const std::uint32_t iKey = (static_cast<std::uint32_t>(Msg.WParam & 0xFFFF) << 16) | ((iFlags >> 16) & 0x1FF);
+    if (iFlags & KeystrokeFlags::iRelease)
+        KeysDown_.remove(iKey);
+    else
+        KeysDown_.insert(iKey);
+    bool fHandled = false;
+    if (OnMessage)
+        OnMessage(Msg, fHandled);
+    return true;
+}
+
+TApplicationWindow* xApplicationWindowF()
+{
+    if (auto* xWindow = qobject_cast<TApplicationWindow*>(xFindApplicationWindowF()))
+        return xWindow;
+    return new TApplicationWindow(QCoreApplication::instance());
+}
