@@ -2,10 +2,30 @@
 
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTimer>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// An exception from the owner's handler must not unwind through QTcpSocket: its signal
+// bookkeeping would stay half done (readyRead, for one, would never come again). It is raised
+// again from the event loop, where the program's top-level handler sees it.
+template <class TReport>
+void ReportP(TReport&& Report)
+{
+    try {
+        Report();
+    } catch (...) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [xError = std::current_exception()] { std::rethrow_exception(xError); });
+    }
+}
+
+} // namespace
 
 TQtTransport::TQtTransport() : xSocket_(std::make_unique<QTcpSocket>())
 {
@@ -14,11 +34,11 @@ TQtTransport::TQtTransport() : xSocket_(std::make_unique<QTcpSocket>())
         xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         fConnectedReported_ = true;
         if (OnSessionConnected)
-            OnSessionConnected(0);
+            ReportP([this] { OnSessionConnected(0); });
     });
     QObject::connect(xSocket, &QTcpSocket::readyRead, xSocket, [this] {
         if (OnDataAvailable)
-            OnDataAvailable(0);
+            ReportP([this] { OnDataAvailable(0); });
     });
     QObject::connect(xSocket, &QTcpSocket::errorOccurred, xSocket, [this](QAbstractSocket::SocketError eError) {
         if (iError_ == 0)

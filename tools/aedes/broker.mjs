@@ -14,6 +14,12 @@ if (!Number.isInteger(port) || port <= 0 || port > 65535) {
 const broker = await Aedes.createBroker()
 const server = net.createServer(broker.handle)
 
+// One line per CONNECT, so that a test can see the protocol the client spoke.
+broker.preConnect = (client, packet, callback) => {
+  console.log(`CONNECT ${packet.clientId} ${packet.protocolId} ${packet.protocolVersion}`)
+  callback(null, true)
+}
+
 broker.on('clientError', (client, err) => {
   console.log(`client error ${client?.id ?? '?'}: ${err.message}`)
 })
