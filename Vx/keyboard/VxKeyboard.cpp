@@ -6,6 +6,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <optional>
@@ -147,36 +148,31 @@ public:
     // on lock state the synthesis does not control.
     std::optional<TStroke> StrokeOfCharF(char32_t c) const
     {
+        IndexLevelsP();
         const xkb_keysym_t iWanted = xkb_utf32_to_keysym(c);
         std::optional<TStroke> xBest;
         std::tuple<bool, int, xkb_level_index_t, xkb_keycode_t> Rank{};
-        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
-            const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
-            if (iLayout == XKB_LAYOUT_INVALID)
+        const auto [itFirst, itEnd] = std::equal_range(Levels_.begin(), Levels_.end(), TLevel{c, 0, 0, 0, false},
+                                                       [](const TLevel& a, const TLevel& b) { return a.c < b.c; });
+        for (auto it = itFirst; it != itEnd; ++it) {
+            // Control characters only from their own keys (Return, not KP_Enter or Ctrl+M).
+            if (c < 0x20 && it->iSym != iWanted)
                 continue;
-            const bool fKeypad = fKeypadSymF(iFirstSymF(iKey));
-            const xkb_level_index_t nLevels = xkb_keymap_num_levels_for_key(xKeymap_, iKey, iLayout);
-            for (xkb_level_index_t iLevel = 0; iLevel < nLevels; ++iLevel) {
-                const xkb_keysym_t* Syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, iLevel, &Syms) != 1)
+            const xkb_layout_index_t iLayout = iLayoutOfKeyF(it->iKey);
+            std::array<xkb_mod_mask_t, 16> Masks{};
+            const size_t nMasks =
+                xkb_keymap_key_get_mods_for_level(xKeymap_, it->iKey, iLayout, it->iLevel, Masks.data(), Masks.size());
+            for (size_t i = 0; i < nMasks; ++i) {
+                const std::optional<TShiftState> eNeeded = eShiftOfMaskF(Masks[i]);
+                if (!eNeeded)
                     continue;
-                if (Syms[0] != iWanted && (c < 0x20 || xkb_keysym_to_utf32(Syms[0]) != c))
+                if (eNeeded->testFlag(ssAltGr) && wLevel3Scan_ == 0)
                     continue;
-                std::array<xkb_mod_mask_t, 16> Masks{};
-                const size_t nMasks =
-                    xkb_keymap_key_get_mods_for_level(xKeymap_, iKey, iLayout, iLevel, Masks.data(), Masks.size());
-                for (size_t i = 0; i < nMasks; ++i) {
-                    const std::optional<TShiftState> eNeeded = eShiftOfMaskF(Masks[i]);
-                    if (!eNeeded)
-                        continue;
-                    if (eNeeded->testFlag(ssAltGr) && wLevel3Scan_ == 0)
-                        continue;
-                    const auto RankNew = std::make_tuple(fKeypad, std::popcount(static_cast<unsigned>(eNeeded->toInt())),
-                                                         iLevel, iKey);
-                    if (!xBest || RankNew < Rank) {
-                        xBest = TStroke{static_cast<std::uint16_t>(iKey - iXKeycodeOffset), *eNeeded};
-                        Rank = RankNew;
-                    }
+                const auto RankNew = std::make_tuple(it->fKeypad, std::popcount(static_cast<unsigned>(eNeeded->toInt())),
+                                                     it->iLevel, it->iKey);
+                if (!xBest || RankNew < Rank) {
+                    xBest = TStroke{static_cast<std::uint16_t>(it->iKey - iXKeycodeOffset), *eNeeded};
+                    Rank = RankNew;
                 }
             }
         }
@@ -243,8 +239,45 @@ private:
         return Syms[0];
     }
 
+    // One entry per key level of the active layout that gives exactly one symbol with a
+    // character, sorted by the character: one pass over the keymap per text instead of one
+    // per character.
+    struct TLevel
+    {
+        char32_t c;
+        xkb_keysym_t iSym;
+        xkb_keycode_t iKey;
+        xkb_level_index_t iLevel;
+        bool fKeypad;
+    };
+
+    void IndexLevelsP() const
+    {
+        if (fIndexed_)
+            return;
+        fIndexed_ = true;
+        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+            const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
+            if (iLayout == XKB_LAYOUT_INVALID)
+                continue;
+            const bool fKeypad = fKeypadSymF(iFirstSymF(iKey));
+            const xkb_level_index_t nLevels = xkb_keymap_num_levels_for_key(xKeymap_, iKey, iLayout);
+            for (xkb_level_index_t iLevel = 0; iLevel < nLevels; ++iLevel) {
+                const xkb_keysym_t* Syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(xKeymap_, iKey, iLayout, iLevel, &Syms) != 1)
+                    continue;
+                const char32_t c = xkb_keysym_to_utf32(Syms[0]);
+                if (c != 0)
+                    Levels_.push_back(TLevel{c, Syms[0], iKey, iLevel, fKeypad});
+            }
+        }
+        std::stable_sort(Levels_.begin(), Levels_.end(), [](const TLevel& a, const TLevel& b) { return a.c < b.c; });
+    }
+
     xkb_keymap* xKeymap_;
     xkb_layout_index_t iLayout_;
+    mutable bool fIndexed_ = false;
+    mutable std::vector<TLevel> Levels_;
     xkb_mod_mask_t iShiftMask_ = 0;
     xkb_mod_mask_t iCtrlMask_ = 0;
     xkb_mod_mask_t iAltMask_ = 0;

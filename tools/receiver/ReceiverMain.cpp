@@ -6,7 +6,8 @@
 //   text <percent-encoded UTF-8>   the text of one key press (for example "text %0D" for Enter)
 //   focus-lost            the field lost the focus (keys typed now go elsewhere)
 //   end                   the received text ended with the --end marker (the program quits)
-// With --out FILE everything received is also appended to FILE as UTF-8.
+// With --out FILE everything received is also appended to FILE as UTF-8. Enter empties the
+// field (it is recorded like every other key).
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -57,7 +58,12 @@ protected:
                 QCoreApplication::quit();
             }
         }
-        QLineEdit::keyPressEvent(xEvent);
+        // Enter ends a value: start the next one in an empty field, so that long runs (the
+        // benchmark) do not pile up text.
+        if (xEvent->key() == Qt::Key_Return || xEvent->key() == Qt::Key_Enter)
+            clear();
+        else
+            QLineEdit::keyPressEvent(xEvent);
     }
 
     void focusOutEvent(QFocusEvent* xEvent) override
