@@ -722,6 +722,11 @@ QString sPwdKeyF()
 
 void SetPwdKeyP(const QString& sKey)
 {
+    // A key character above U+00FF would turn every character into more than two hexadecimal
+    // digits, and no stored text would come back.
+    for (const QChar c : sKey)
+        if (c.unicode() > 0xFF)
+            throw ERangeError(u"The scramble key may only hold characters up to U+00FF"_s);
     sPwdKeyRefF() = sKey.isEmpty() ? sBuiltInPwdKey : sKey;
 }
 

@@ -184,7 +184,8 @@ QString sValidFileNameF(const QString& sName, bool fDrop, QChar cReplace, bool f
 // The scramble key in use (15 characters unless a setting chose another).
 QString sPwdKeyF();
 // Replaces the scramble key (set once at start-up, before any caller runs); an empty text
-// restores the built-in key.
+// restores the built-in key. Raises ERangeError for a key with a character above U+00FF and
+// keeps the key in use.
 void SetPwdKeyP(const QString& sKey);
 
 QString sPwdEncodeF(const QString& s);

@@ -129,6 +129,7 @@ TEST(FormatTest, FollowsTheUsersLocaleAndRestoresIt)
         EXPECT_EQ(sFmtF(u"%n"_s, {1234567.891}), u"1.234.567,89"_s);
         EXPECT_EQ(sFmtF(u"%g|%d"_s, {0.25, 1234}), u"0,25|1234"_s);
         EXPECT_EQ(sFmtF(u"%.3e"_s, {1234.5}), u"1,23E+003"_s);
+        EXPECT_EQ(sFmtF(u"%m"_s, {1234.5}), u"1.234,50\u00A0€"_s);
     }
     EXPECT_EQ(QLocale(), xBefore);
     {

@@ -64,4 +64,13 @@ TEST_F(PwdTest, KeyCanBeReplacedAndRestored)
     EXPECT_EQ(sPwdEncodeF(u"geheim"_s), sBuiltIn);
 }
 
+TEST_F(PwdTest, KeyThatCannotRoundTripIsRefused)
+{
+    const QString sBuiltIn = sPwdEncodeF(u"geheim"_s);
+    EXPECT_THROW(SetPwdKeyP(u"Schlüssel €"_s), ERangeError);
+    EXPECT_EQ(sPwdEncodeF(u"geheim"_s), sBuiltIn);
+    SetPwdKeyP(u"Schlüssel"_s);
+    EXPECT_EQ(sPwdDecodeF(sPwdEncodeF(u"Pässwört"_s)), u"Pässwört"_s);
+}
+
 } // namespace
