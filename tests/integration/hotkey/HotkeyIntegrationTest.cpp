@@ -1,0 +1,203 @@
+// The keyboard hook on a real X server: keys from an independent XTest client (xdotool) reach
+// the application window as "UM_TESSARO" with virtual key and keystroke flags; keys the
+// program types itself do not.
+
+#include "app/tessaroHookm.h"
+#include "platform/VirtualKeys.h"
+#include "platform/x11/XRawKeys.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace VirtualKeys;
+
+constexpr std::uint16_t VK_F7_MARKER = VK_F1 + 6;
+
+namespace {
+
+struct TReceived
+{
+    int iMsg = 0;
+    std::uint16_t wVk = 0;
+    std::uint32_t iFlags = 0;
+    bool fShift = false;   // key state after the messages handled so far
+    bool fCtrl = false;
+    unsigned iXkbMods = 0; // the server's modifier state when the message was handled
+};
+
+bool fRunF(const QString& sProgram, const QStringList& Args)
+{
+    QProcess xProc;
+    xProc.start(sProgram, Args);
+    if (!xProc.waitForFinished(10000)) {
+        TestSupport::StopProcessP(xProc);
+        return false;
+    }
+    return xProc.exitStatus() == QProcess::NormalExit && xProc.exitCode() == 0;
+}
+
+class HotkeyIntegrationTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"us"_s})); }
+
+    void SetUp() override
+    {
+        xDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(xDisplay, nullptr);
+        QStringList Reports;
+        HookLibInitP(u"libtessaroHook.so"_s, [&Reports](const QString& s) { Reports << s; });
+        ASSERT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+        xWindow = xApplicationWindowF();
+        xWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) {
+            XkbStateRec State{};
+            XkbGetState(xDisplay, XkbUseCoreKbd, &State);
+            Received.push_back({Msg.Msg(), static_cast<std::uint16_t>(Msg.WParam),
+                                static_cast<std::uint32_t>(Msg.LParam), xWindow->fHookKeyDownF(VK_SHIFT),
+                                xWindow->fHookKeyDownF(VK_CONTROL), State.mods});
+            fHandled = true;
+        };
+        xHook = xHookKeyboardInstallF(xKeyboardProc);
+        ASSERT_NE(xHook, nullptr);
+        xTransferHookKeyF(xHook);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(fHookKeyboardRemoveF(xHook));
+        HookLibDoneP();
+        xWindow->OnMessage = nullptr;
+        if (xDisplay)
+            XCloseDisplay(xDisplay);
+    }
+
+    // Runs xdotool and waits until the message of the last key it pressed or released has
+    // been handled.
+    void XdotoolP(const QStringList& Args, std::uint16_t wLastVk, bool fLastRelease)
+    {
+        ASSERT_TRUE(fRunF(u"xdotool"_s, Args));
+        ASSERT_TRUE(TestSupport::fWaitForF([&] { return fSeenF(wLastVk, fLastRelease); }, 5000))
+            << Args.join(u' ').toStdString();
+    }
+
+    bool fSeenF(std::uint16_t wVk, bool fRelease) const
+    {
+        for (const TReceived& r : Received)
+            if (r.wVk == wVk && ((r.iFlags & KeystrokeFlags::iRelease) != 0) == fRelease)
+                return true;
+        return false;
+    }
+
+    std::vector<TReceived> OfKeyF(std::uint16_t wVk) const
+    {
+        std::vector<TReceived> Of;
+        for (const TReceived& r : Received)
+            if (r.wVk == wVk)
+                Of.push_back(r);
+        return Of;
+    }
+
+    // Presses and releases the key of keysym sKey through XTest on the test's own connection,
+    // with or without the marks of the program's own typing.
+    void FakeKeyP(const char* sKey, bool fOwnTyping)
+    {
+        const KeyCode iCode = XKeysymToKeycode(xDisplay, XStringToKeysym(sKey));
+        ASSERT_NE(iCode, 0);
+        if (fOwnTyping)
+            RawKeysOwnTypingBeginP(xDisplay);
+        XTestFakeKeyEvent(xDisplay, iCode, True, CurrentTime);
+        XTestFakeKeyEvent(xDisplay, iCode, False, CurrentTime);
+        if (fOwnTyping)
+            RawKeysOwnTypingEndP(xDisplay);
+        XFlush(xDisplay);
+    }
+
+    Display* xDisplay = nullptr;
+    TApplicationWindow* xWindow = nullptr;
+    HHOOK xHook = nullptr;
+    std::vector<TReceived> Received;
+};
+
+} // namespace
+
+TEST_F(HotkeyIntegrationTest, CtrlShiftF5ReachesTheApplicationWindow)
+{
+    XdotoolP({u"key"_s, u"ctrl+shift+F5"_s}, VK_CONTROL, true);
+    const std::vector<TReceived> F5 = OfKeyF(VK_F5);
+    ASSERT_EQ(F5.size(), 2u);
+    EXPECT_EQ(F5[0].iMsg, iRegisterWindowMessageF(u"UM_TESSARO"_s));
+    EXPECT_EQ(F5[0].iFlags & KeystrokeFlags::iRelease, 0u) << "press";
+    EXPECT_TRUE(F5[0].fShift);
+    EXPECT_TRUE(F5[0].fCtrl);
+    EXPECT_EQ(F5[0].iFlags & KeystrokeFlags::iAltDown, 0u);
+    EXPECT_EQ((F5[0].iFlags >> 16) & 0xFF, 0x3Fu) << "scan code of F5";
+    EXPECT_EQ(F5[1].iMsg, F5[0].iMsg);
+    EXPECT_NE(F5[1].iFlags & KeystrokeFlags::iRelease, 0u) << "release";
+    // The modifiers came before F5 and went after it, in the order xdotool sent them.
+    ASSERT_GE(Received.size(), 6u);
+    EXPECT_EQ(Received.front().wVk, VK_CONTROL);
+    EXPECT_FALSE(Received.back().fShift);
+    EXPECT_FALSE(Received.back().fCtrl);
+}
+
+// While the user holds the modifiers the server's own state agrees with the message's.
+TEST_F(HotkeyIntegrationTest, HeldModifiersAreDownOnTheServerToo)
+{
+    XdotoolP({u"keydown"_s, u"ctrl+shift"_s}, VK_SHIFT, false);
+    XdotoolP({u"key"_s, u"F5"_s}, VK_F5, true);
+    XdotoolP({u"keyup"_s, u"ctrl+shift"_s}, VK_SHIFT, true);
+    const std::vector<TReceived> F5 = OfKeyF(VK_F5);
+    ASSERT_EQ(F5.size(), 2u);
+    EXPECT_EQ(F5[0].iXkbMods & (ShiftMask | ControlMask), unsigned(ShiftMask | ControlMask));
+    EXPECT_TRUE(F5[0].fShift);
+    EXPECT_TRUE(F5[0].fCtrl);
+}
+
+TEST_F(HotkeyIntegrationTest, AltIsInTheFlags)
+{
+    XdotoolP({u"key"_s, u"alt+F9"_s}, VK_MENU, true);
+    const std::vector<TReceived> F9 = OfKeyF(VK_F9);
+    ASSERT_EQ(F9.size(), 2u);
+    EXPECT_NE(F9[0].iFlags & KeystrokeFlags::iAltDown, 0u);
+    const std::vector<TReceived> Alt = OfKeyF(VK_MENU);
+    ASSERT_EQ(Alt.size(), 2u);
+    EXPECT_NE(Alt[0].iFlags & KeystrokeFlags::iAltDown, 0u) << "Alt's own press";
+    EXPECT_EQ(Alt[1].iFlags & KeystrokeFlags::iAltDown, 0u) << "Alt's own release";
+}
+
+// The virtual key follows the layout: z is VK_Z on the US and on the German layout, although
+// the German z sits where the US y is; the source rereads the keymap when it changes.
+TEST_F(HotkeyIntegrationTest, VirtualKeyFollowsTheLayout)
+{
+    auto Restore = qScopeGuard([] { fRunF(u"setxkbmap"_s, {u"us"_s}); });
+    XdotoolP({u"key"_s, u"z"_s}, VK_A + 25, true);
+    ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"de"_s}));
+    Received.clear();
+    // After the change xdotool types y on the key the US layout calls z.
+    XdotoolP({u"key"_s, u"y"_s}, VK_A + 24, true);
+    EXPECT_TRUE(OfKeyF(VK_A + 25).empty());
+    XdotoolP({u"key"_s, u"odiaeresis"_s}, VK_OEM_3, true);
+}
+
+TEST_F(HotkeyIntegrationTest, OwnTypingIsNotReported)
+{
+    FakeKeyP("a", true);
+    XdotoolP({u"key"_s, u"F7"_s}, VK_F7_MARKER, true);
+    EXPECT_TRUE(OfKeyF(VK_A).empty()) << "keys typed between the marks are the program's own";
+
+    // The same keys without the marks come from another XTest client and are reported.
+    Received.clear();
+    FakeKeyP("a", false);
+    XdotoolP({u"key"_s, u"F7"_s}, VK_F7_MARKER, true);
+    EXPECT_EQ(OfKeyF(VK_A).size(), 2u);
+}
