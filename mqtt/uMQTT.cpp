@@ -56,11 +56,23 @@ inline bool fPlainF(char16_t c) noexcept
     return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
 }
 
+// True when every character is one byte of its own value (00..7F, A0..FF). Branch-free, so
+// that it vectorises: most texts take the fast paths below.
+bool fAllPlainF(const char16_t* p, qsizetype n) noexcept
+{
+    unsigned iOther = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        iOther |= static_cast<unsigned>(p[i] > 0xFF) | static_cast<unsigned>(static_cast<char16_t>(p[i] - 0x80) < 0x20);
+    return iOther == 0;
+}
+
 // Bytes the text takes in Windows-1252: one per code point (a surrogate pair is one "?").
 qsizetype iAnsiLenF(QStringView s) noexcept
 {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
+    if (fAllPlainF(p, n))
+        return n;
     qsizetype iPairs = 0;
     for (qsizetype i = 0; i + 1 < n; ++i)
         if (QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
@@ -75,6 +87,11 @@ char* AnsiWriteF(QStringView s, char* d) noexcept
 {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
+    if (fAllPlainF(p, n)) {
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = static_cast<char>(p[i]);
+        return d + n;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (fPlainF(c)) {
