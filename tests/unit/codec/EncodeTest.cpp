@@ -204,12 +204,24 @@ TEST_P(RemainingLength, Field)
     EXPECT_EQ(sHexF(xRemainingLengthF(GetParam().iLength)), sHexF(xHexF(GetParam().pHex)));
 }
 
-// A real packet of that size through the encoder and back through the decoder.
-TEST_P(RemainingLength, PublishOfThatSizeRoundTrips)
+INSTANTIATE_TEST_SUITE_P(Boundaries, RemainingLength,
+                         ::testing::Values(TLengthCase{0, "00"}, TLengthCase{127, "7F"}, TLengthCase{128, "80 01"},
+                                           TLengthCase{16383, "FF 7F"}, TLengthCase{16384, "80 80 01"},
+                                           TLengthCase{2097151, "FF FF 7F"}, TLengthCase{2097152, "80 80 80 01"},
+                                           TLengthCase{268435455, "FF FF FF 7F"}),
+                         [](const ::testing::TestParamInfo<TLengthCase>& x) {
+                             return "L" + std::to_string(x.param.iLength);
+                         });
+
+// A real packet of that size through the encoder and back through the decoder (the largest
+// boundary would take a quarter of a gigabyte and is shown by the field alone).
+class RemainingLengthPublish : public RemainingLength
+{
+};
+
+TEST_P(RemainingLengthPublish, RoundTrips)
 {
     const qsizetype iLength = GetParam().iLength;
-    if (iLength < 2 || iLength > 2097152)
-        GTEST_SKIP() << "no PUBLISH of this size is built here";
     TMQTTParser xParser;
     CodecTest::TRecorder xRec(xParser);
     // Empty topic (00 00), QoS 0: the message takes the rest.
@@ -227,15 +239,13 @@ TEST_P(RemainingLength, PublishOfThatSizeRoundTrips)
     EXPECT_EQ(sGot, sMessage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, RemainingLength,
-                         ::testing::Values(TLengthCase{0, "00"}, TLengthCase{127, "7F"}, TLengthCase{128, "80 01"},
+INSTANTIATE_TEST_SUITE_P(Boundaries, RemainingLengthPublish,
+                         ::testing::Values(TLengthCase{127, "7F"}, TLengthCase{128, "80 01"},
                                            TLengthCase{16383, "FF 7F"}, TLengthCase{16384, "80 80 01"},
-                                           TLengthCase{2097151, "FF FF 7F"}, TLengthCase{2097152, "80 80 80 01"},
-                                           TLengthCase{268435455, "FF FF FF 7F"}),
+                                           TLengthCase{2097151, "FF FF 7F"}, TLengthCase{2097152, "80 80 80 01"}),
                          [](const ::testing::TestParamInfo<TLengthCase>& x) {
                              return "L" + std::to_string(x.param.iLength);
                          });
-
 TEST(Encode, RemainingLengthBeyondFourBytesIsRejected)
 {
     EXPECT_THROW(xRemainingLengthF(268435456), ERangeError);
