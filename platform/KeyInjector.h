@@ -30,6 +30,9 @@ struct TKeyboardView
     std::shared_ptr<xkb_keymap> xKeymap;
     // Index of the active layout (XKB group) in xKeymap.
     std::uint32_t iLayout = 0;
+    // Modifiers locked now (Caps Lock, NumLock) as an xkbcommon mask of xKeymap; they change
+    // the level a key gives.
+    std::uint32_t iLockedMods = 0;
     // evdev codes of the keys that are down now (physically or synthetically).
     std::vector<std::uint16_t> HeldKeys;
 };

@@ -110,7 +110,8 @@ QString sCharTextF(char32_t c)
 class TKeymapView
 {
 public:
-    explicit TKeymapView(const TKeyboardView& xView) : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout)
+    explicit TKeymapView(const TKeyboardView& xView)
+        : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout), iLockedMods_(xView.iLockedMods)
     {
         if (xKeymap_ == nullptr)
             throw Exception(u"No keymap available for typing"_s);
@@ -143,9 +144,9 @@ public:
     };
 
     // The key and modifiers that type the character c: keys of the main block before the
-    // keypad (whose meaning depends on NumLock), fewer modifiers first, lower levels first.
-    // Levels that need Lock, NumLock or other modifiers are not used: their outcome depends
-    // on lock state the synthesis does not control.
+    // keypad, fewer modifiers first, lower levels first. Only Shift, Ctrl, Alt and AltGr are
+    // pressed; levels that need Lock, NumLock or other modifiers are not used (the synthesis
+    // does not toggle lock state), and the locks the user set are taken into account.
     std::optional<TStroke> StrokeOfCharF(char32_t c) const
     {
         IndexLevelsP();
@@ -158,22 +159,14 @@ public:
             // Control characters only from their own keys (Return, not KP_Enter or Ctrl+M).
             if (c < 0x20 && it->iSym != iWanted)
                 continue;
-            const xkb_layout_index_t iLayout = iLayoutOfKeyF(it->iKey);
-            std::array<xkb_mod_mask_t, 16> Masks{};
-            const size_t nMasks =
-                xkb_keymap_key_get_mods_for_level(xKeymap_, it->iKey, iLayout, it->iLevel, Masks.data(), Masks.size());
-            for (size_t i = 0; i < nMasks; ++i) {
-                const std::optional<TShiftState> eNeeded = eShiftOfMaskF(Masks[i]);
-                if (!eNeeded)
-                    continue;
-                if (eNeeded->testFlag(ssAltGr) && wLevel3Scan_ == 0)
-                    continue;
-                const auto RankNew = std::make_tuple(it->fKeypad, std::popcount(static_cast<unsigned>(eNeeded->toInt())),
-                                                     it->iLevel, it->iKey);
-                if (!xBest || RankNew < Rank) {
-                    xBest = TStroke{static_cast<std::uint16_t>(it->iKey - iXKeycodeOffset), *eNeeded};
-                    Rank = RankNew;
-                }
+            const std::optional<TShiftState> eNeeded = eNeededForLevelF(it->iKey, it->iLevel);
+            if (!eNeeded)
+                continue;
+            const auto RankNew = std::make_tuple(it->fKeypad, std::popcount(static_cast<unsigned>(eNeeded->toInt())),
+                                                 it->iLevel, it->iKey);
+            if (!xBest || RankNew < Rank) {
+                xBest = TStroke{static_cast<std::uint16_t>(it->iKey - iXKeycodeOffset), *eNeeded};
+                Rank = RankNew;
             }
         }
         return xBest;
@@ -199,24 +192,55 @@ private:
         return i == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t{1} << i);
     }
 
-    std::optional<TShiftState> eShiftOfMaskF(xkb_mod_mask_t iMask) const
+    xkb_mod_mask_t iMaskOfShiftF(TShiftState eSS) const
     {
-        TShiftState eSS;
-        const std::array<std::pair<xkb_mod_mask_t, TShiftStateFlag>, 4> Map{{
-            {iShiftMask_, ssShift},
-            {iCtrlMask_, ssCtrl},
-            {iAltMask_, ssAlt},
-            {iLevel3Mask_, ssAltGr},
-        }};
-        for (const auto& [iBit, eFlag] : Map) {
-            if (iBit != 0 && (iMask & iBit) != 0) {
-                eSS |= eFlag;
-                iMask &= ~iBit;
-            }
-        }
-        if (iMask != 0)
+        xkb_mod_mask_t iMask = 0;
+        if (eSS.testFlag(ssShift))
+            iMask |= iShiftMask_;
+        if (eSS.testFlag(ssCtrl))
+            iMask |= iCtrlMask_;
+        if (eSS.testFlag(ssAlt))
+            iMask |= iAltMask_;
+        if (eSS.testFlag(ssAltGr))
+            iMask |= iLevel3Mask_;
+        return iMask;
+    }
+
+    // The fewest modifiers the synthesis can press that select iLevel of iKey while the
+    // server's locked modifiers (Caps Lock, NumLock) stay as they are: with Caps Lock on, a
+    // small letter needs Shift. None when only other modifiers would select the level.
+    std::optional<TShiftState> eNeededForLevelF(xkb_keycode_t iKey, xkb_level_index_t iLevel) const
+    {
+        if (!xState_)
+            xState_.reset(xkb_state_new(xKeymap_));
+        if (!xState_)
             return std::nullopt;
-        return eSS;
+        static const std::array<TShiftState, 16> Combos = [] {
+            std::array<TShiftState, 16> x{};
+            const std::array<TShiftStateFlag, 4> Flags{ssShift, ssAlt, ssCtrl, ssAltGr};
+            for (unsigned i = 0; i < 16; ++i) {
+                for (unsigned b = 0; b < 4; ++b) {
+                    if ((i & (1u << b)) != 0)
+                        x[i] |= Flags[b];
+                }
+            }
+            std::stable_sort(x.begin(), x.end(), [](TShiftState a, TShiftState b) {
+                return std::popcount(static_cast<unsigned>(a.toInt())) < std::popcount(static_cast<unsigned>(b.toInt()));
+            });
+            return x;
+        }();
+        const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
+        for (const TShiftState eTry : Combos) {
+            if (eTry.testFlag(ssAltGr) && wLevel3Scan_ == 0)
+                continue;
+            const xkb_mod_mask_t iMask = iMaskOfShiftF(eTry);
+            if (eTry && iMask == 0)
+                continue;
+            xkb_state_update_mask(xState_.get(), iMask, 0, iLockedMods_, 0, 0, iLayout_);
+            if (xkb_state_key_get_level(xState_.get(), iKey, iLayout) == iLevel)
+                return eTry;
+        }
+        return std::nullopt;
     }
 
     // Keys with fewer layouts than the active index wrap around, as the X server does.
@@ -274,8 +298,15 @@ private:
         std::stable_sort(Levels_.begin(), Levels_.end(), [](const TLevel& a, const TLevel& b) { return a.c < b.c; });
     }
 
+    struct TStateUnref
+    {
+        void operator()(xkb_state* x) const { xkb_state_unref(x); }
+    };
+
     xkb_keymap* xKeymap_;
     xkb_layout_index_t iLayout_;
+    xkb_mod_mask_t iLockedMods_;
+    mutable std::unique_ptr<xkb_state, TStateUnref> xState_;
     mutable bool fIndexed_ = false;
     mutable std::vector<TLevel> Levels_;
     xkb_mod_mask_t iShiftMask_ = 0;

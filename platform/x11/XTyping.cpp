@@ -128,6 +128,7 @@ TKeyboardView TXTypingInjector::ReadKeyboardF()
     if (xState == nullptr)
         throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
     xView.iLayout = xkb_state_serialize_layout(xState, XKB_STATE_LAYOUT_EFFECTIVE);
+    xView.iLockedMods = xkb_state_serialize_mods(xState, XKB_STATE_MODS_LOCKED);
     xkb_state_unref(xState);
 
     xcb_generic_error_t* xError = nullptr;

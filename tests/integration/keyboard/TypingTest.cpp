@@ -19,6 +19,14 @@
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
 
+// Readable texts in failure messages (Enter and Tab shown as \r and \t).
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    QString sShown = s;
+    sShown.replace(u'\r', u"\\r"_s).replace(u'\t', u"\\t"_s);
+    *os << '"' << sShown.toStdString() << '"';
+}
+
 namespace {
 
 QString sBinF(const QString& sName)
@@ -103,6 +111,7 @@ struct TModifierState
 {
     std::vector<int> DownKeys;
     unsigned iMods = 0;
+    unsigned iLockedMods = 0;
 };
 
 TModifierState ModifierStateF()
@@ -114,8 +123,10 @@ TModifierState ModifierStateF()
         return x;
     }
     XkbStateRec xState{};
-    if (XkbGetState(xDisplay.get(), XkbUseCoreKbd, &xState) == Success)
+    if (XkbGetState(xDisplay.get(), XkbUseCoreKbd, &xState) == Success) {
         x.iMods = static_cast<unsigned>(xState.base_mods | xState.latched_mods);
+        x.iLockedMods = xState.locked_mods;
+    }
     std::array<char, 32> Keys{};
     XQueryKeymap(xDisplay.get(), Keys.data());
     XModifierKeymap* xMap = XGetModifierMapping(xDisplay.get());
@@ -193,6 +204,27 @@ TEST_P(TypingTest, HeldModifiersDoNotTurnTheTextIntoShortcuts)
         ASSERT_EQ(RunF(u"xdotool"_s, {u"keyup"_s, u"ctrl+shift"_s}).iExit, 0);
         ExpectNoModifierDownP();
     }
+}
+
+TEST_P(TypingTest, CapsLockDoesNotInvertLetters)
+{
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    ASSERT_EQ(RunF(u"xdotool"_s, {u"key"_s, u"Caps_Lock"_s}).iExit, 0);
+    struct TUnlock
+    {
+        ~TUnlock()
+        {
+            if (ModifierStateF().iLockedMods & LockMask)
+                RunF(u"xdotool"_s, {u"key"_s, u"Caps_Lock"_s});
+        }
+    } xUnlock;
+    ASSERT_TRUE(ModifierStateF().iLockedMods & LockMask) << "Caps Lock is on";
+    const QString sText = u"Ab1.5 Hello\r"_s;
+    TypeP(sText);
+    EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
+    ExpectNoModifierDownP();
+    EXPECT_TRUE(ModifierStateF().iLockedMods & LockMask) << "the typing left Caps Lock alone";
 }
 
 TEST_P(TypingTest, UntypableCharacterSendsNothing)

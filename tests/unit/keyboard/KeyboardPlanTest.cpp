@@ -8,6 +8,7 @@
 #include "platform/fake/RecordingKeyInjector.h"
 
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <map>
 #include <sstream>
@@ -134,6 +135,34 @@ TEST(PlanTest, KeysFollowTheActiveLayoutOfTheKeymap)
 {
     EXPECT_EQ(sEventsTextF(PlanStringF(xKeyboardF("de,us", {}, 0), u"z@"_s, false, 0)), "+15 -15 +64 +10 -10 -64");
     EXPECT_EQ(sEventsTextF(PlanStringF(xKeyboardF("de,us", {}, 1), u"z@"_s, false, 0)), "+2C -2C +2A +03 -03 -2A");
+}
+
+// The user's Caps Lock or NumLock changes the level a key gives; the plan follows it instead
+// of typing inverted letters.
+TEST(PlanTest, LockedModifiersAreTakenIntoAccount)
+{
+    const auto xLockedF = [](const char* sLayouts, const char* sMod) {
+        TKeyboardView xView = xKeyboardF(sLayouts);
+        xView.iLockedMods = 1u << xkb_keymap_mod_get_index(xView.xKeymap.get(), sMod);
+        return xView;
+    };
+    const struct
+    {
+        const char* sLayouts;
+        const char* sMod;
+        QString sText;
+        const char* sExpected;
+    } Cases[] = {
+        {"de", XKB_MOD_NAME_CAPS, u"Ab1.ä"_s, "+1E -1E +2A +30 -30 -2A +02 -02 +34 -34 +2A +28 -28 -2A"},
+        {"us", XKB_MOD_NAME_CAPS, u"aB@"_s, "+2A +1E -1E -2A +30 -30 +2A +03 -03 -2A"},
+        {"de", XKB_MOD_NAME_NUM, u"12,5\r"_s, "+02 -02 +03 -03 +33 -33 +06 -06 +1C -1C"},
+    };
+    for (const auto& x : Cases) {
+        SCOPED_TRACE(std::string(x.sLayouts) + " " + x.sMod);
+        EXPECT_EQ(sEventsTextF(PlanStringF(xLockedF(x.sLayouts, x.sMod), x.sText, false, 0)), x.sExpected);
+    }
+    // The German sharp s gives the capital on that key while Caps Lock is on: not typeable then.
+    EXPECT_THROW(PlanStringF(xLockedF("de", XKB_MOD_NAME_CAPS), u"ß"_s, false, 0), ERangeError);
 }
 
 struct TUntypableCase
