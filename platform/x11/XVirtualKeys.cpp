@@ -295,23 +295,31 @@ xkb_keycode_t iKeycodeOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_
     };
     const xkb_keycode_t iMin = xkb_keymap_min_keycode(xKeymap);
     const xkb_keycode_t iMax = xkb_keymap_max_keycode(xKeymap);
-    // Pass 1: keys of the main block by their own symbol; pass 2: keypad keys by their own
-    // symbol (KP_End is VK_END only when no End key exists); pass 3: US positions.
-    for (int iPass = 1; iPass <= 3; ++iPass) {
+    // Pass 0: keys whose own symbol and US position both name wVk (the real right Alt key,
+    // not the keymap's helper key that also carries ISO_Level3_Shift); pass 1: keys of the
+    // main block by their own symbol; pass 2: keypad keys by their own symbol (KP_End is
+    // VK_END only when no End key exists); pass 3: US positions.
+    for (int iPass = 0; iPass <= 3; ++iPass) {
         for (xkb_keycode_t iKeycode = iMin; iKeycode <= iMax; ++iKeycode) {
             if (xkb_keymap_num_layouts_for_key(xKeymap, iKeycode) == 0)
                 continue;
             const xkb_layout_index_t iKeyLayout =
                 iLayout < xkb_keymap_num_layouts_for_key(xKeymap, iKeycode) ? iLayout : 0;
-            if (iPass == 3) {
-                if (iKeycode >= iXKeycodeOffset &&
-                    wOwnVirtualKeyF(xKeymap, iKeycode, iKeyLayout, XKB_KEY_NoSymbol) == 0 &&
-                    fMatchF(wVirtualKeyOfEvdevF(static_cast<std::uint16_t>(iKeycode - iXKeycodeOffset))))
+            const std::uint16_t wPositionVk =
+                iKeycode >= iXKeycodeOffset ? wVirtualKeyOfEvdevF(static_cast<std::uint16_t>(iKeycode - iXKeycodeOffset))
+                                            : 0;
+            bool fKeypad = false;
+            const std::uint16_t wKeyVk = wOwnVirtualKeyF(xKeymap, iKeycode, iKeyLayout, XKB_KEY_NoSymbol, &fKeypad);
+            if (iPass == 0) {
+                if (!fKeypad && fMatchF(wKeyVk) && fMatchF(wPositionVk))
                     return iKeycode;
                 continue;
             }
-            bool fKeypad = false;
-            const std::uint16_t wKeyVk = wOwnVirtualKeyF(xKeymap, iKeycode, iKeyLayout, XKB_KEY_NoSymbol, &fKeypad);
+            if (iPass == 3) {
+                if (wKeyVk == 0 && fMatchF(wPositionVk))
+                    return iKeycode;
+                continue;
+            }
             if (fKeypad != (iPass == 2))
                 continue;
             if (fMatchF(wKeyVk))
@@ -340,9 +348,10 @@ QString sKeyNameOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout
         return {};
     if (!fKeypadSymF(iSym)) {
         const std::uint32_t iChar = xkb_keysym_to_utf32(iSym);
+        // One character, upper case where it has a single-character upper case ("ß" stays).
         if (iChar > 0x20 && iChar != 0x7F) {
-            const char32_t cChar = iChar;
-            return QString::fromUcs4(&cChar, 1).toUpper();
+            const char32_t cUpper = QChar::toUpper(static_cast<char32_t>(iChar));
+            return QString::fromUcs4(&cUpper, 1);
         }
     }
     std::array<char, 64> Name{};
