@@ -178,7 +178,7 @@ QString sTopicListTextF(const TMQTTTopicList& Topics)
 {
     QString s;
     for (const TMQTTTopic& x : Topics)
-        s += x.sText % u"\r\n";
+        s += x.sText + u"\r\n"_s;
     return s;
 }
 
@@ -228,7 +228,7 @@ QString sMhFlagsF(const TMqttHeader& xMh)
         s += u"[Dup]"_s;
     const QString& sMark = QosMarks[xMh.eQos & 3];
     if (!sMark.isEmpty())
-        s += u"["_s % sMark % u"]"_s;
+        s += u"["_s + sMark + u"]"_s;
     if (xMh.fRetain)
         s += u"[RETAIN]"_s;
     return s;
