@@ -76,8 +76,11 @@ bool TQtTransport::fConnectedF() const
 
 void TQtTransport::SendP(const QByteArray& Data)
 {
-    if (fConnectedF())
-        xSocket_->write(Data);
+    if (!fConnectedF())
+        return;
+    xSocket_->write(Data);
+    // Out now rather than on the next pass of the event loop; flush never blocks.
+    xSocket_->flush();
 }
 
 QByteArray TQtTransport::ReceiveAllF()
