@@ -225,7 +225,8 @@ private:
                 }
             }
             std::stable_sort(x.begin(), x.end(), [](TShiftState a, TShiftState b) {
-                return std::popcount(static_cast<unsigned>(a.toInt())) < std::popcount(static_cast<unsigned>(b.toInt()));
+                return std::popcount(static_cast<unsigned>(a.toInt())) <
+                       std::popcount(static_cast<unsigned>(b.toInt()));
             });
             return x;
         }();
@@ -419,13 +420,26 @@ TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool
             fCommand = false;
             const char32_t cUpper = (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c;
             switch (cUpper) {
-            case U'A': xPlan.AddKeyEventP(KeyCodes::wLeftAlt, true); continue;
-            case U'B': xPlan.AddKeyEventP(KeyCodes::wLeftAlt, false); continue;
-            case U'C': xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, true); continue;
-            case U'D': xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, false); continue;
-            case U'S': xPlan.AddKeyEventP(KeyCodes::wLeftShift, true); continue;
-            case U'T': xPlan.AddKeyEventP(KeyCodes::wLeftShift, false); continue;
-            default: break;
+            case U'A':
+                xPlan.AddKeyEventP(KeyCodes::wLeftAlt, true);
+                continue;
+            case U'B':
+                xPlan.AddKeyEventP(KeyCodes::wLeftAlt, false);
+                continue;
+            case U'C':
+                xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, true);
+                continue;
+            case U'D':
+                xPlan.AddKeyEventP(KeyCodes::wLeftCtrl, false);
+                continue;
+            case U'S':
+                xPlan.AddKeyEventP(KeyCodes::wLeftShift, true);
+                continue;
+            case U'T':
+                xPlan.AddKeyEventP(KeyCodes::wLeftShift, false);
+                continue;
+            default:
+                break;
             }
         }
         const bool fSurrogate = QChar::isSurrogate(c);
@@ -493,7 +507,8 @@ void TVxKeyboard::SendVirtualKey(std::uint16_t wVk, bool fDown)
     TKeyInjector& xInj = InjectorF();
     const std::uint16_t wScan = wScanOfVirtualKeyF(xInj.ReadKeyboardF(), wVk);
     if (wScan == 0)
-        throw ERangeError(u"The virtual key 0x%1 has no key on the active keyboard layout"_s.arg(wVk, 2, 16, QChar(u'0')));
+        throw ERangeError(
+            u"The virtual key 0x%1 has no key on the active keyboard layout"_s.arg(wVk, 2, 16, QChar(u'0')));
     xInj.SendEventsP({TKeyEvent{wScan, fDown, iKeystrokeMs}});
 }
 

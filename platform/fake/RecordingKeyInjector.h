@@ -23,7 +23,8 @@ inline TKeyboardView xOfflineKeyboardViewF(const std::string& sLayouts, std::vec
     xkb_keymap* xKeymap = xkb_keymap_new_from_names(xContext, &Names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_context_unref(xContext);
     if (xKeymap == nullptr)
-        throw Exception(QStringLiteral("Cannot compile the keymap for the layouts ") + QString::fromStdString(sLayouts));
+        throw Exception(QStringLiteral("Cannot compile the keymap for the layouts ") +
+                        QString::fromStdString(sLayouts));
     TKeyboardView xView;
     xView.xKeymap.reset(xKeymap, &xkb_keymap_unref);
     xView.iLayout = iLayout;

@@ -155,8 +155,7 @@ void TXTypingInjector::SendEventsP(const TKeyEventList& Events)
     TScopedXErrorHandler xGuard(xDisplay_);
     for (const TKeyEvent& xEvent : Events) {
         // The XTest time argument is a delay, not a time stamp: never wait between events.
-        if (XTestFakeKeyEvent(xDisplay_, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False, CurrentTime) ==
-            0)
+        if (XTestFakeKeyEvent(xDisplay_, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False, CurrentTime) == 0)
             throw Exception(u"The X server %1 refused a synthetic key event"_s.arg(sDisplayNameF()));
     }
     XFlush(xDisplay_);

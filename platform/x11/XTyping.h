@@ -29,8 +29,8 @@ public:
 private:
     void OpenP();
 
-    _XDisplay* xDisplay_ = nullptr;     // XTest requests
-    xcb_connection_t* xXcb_ = nullptr;  // keymap, layout and key state
+    _XDisplay* xDisplay_ = nullptr;    // XTest requests
+    xcb_connection_t* xXcb_ = nullptr; // keymap, layout and key state
     xkb_context* xContext_ = nullptr;
     std::int32_t iDeviceId_ = -1;
     std::uint64_t iFlushCount_ = 0;

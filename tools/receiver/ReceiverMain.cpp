@@ -34,10 +34,7 @@ void PrintLineP(const QByteArray& s)
 class TReceiverField final : public QLineEdit
 {
 public:
-    TReceiverField(QFile* xOut, QString sEnd) : xOut_(xOut), sEnd_(std::move(sEnd))
-    {
-        setObjectName(u"edReceived"_s);
-    }
+    TReceiverField(QFile* xOut, QString sEnd) : xOut_(xOut), sEnd_(std::move(sEnd)) { setObjectName(u"edReceived"_s); }
 
 protected:
     // Tab must reach the field as text, not move the focus.

@@ -247,11 +247,10 @@ const QStringList CommonTexts{
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TypingTest,
-    ::testing::Values(TLayoutCase{"de", u"German"_s,
-                                  CommonTexts + QStringList{u"€"_s, u"äöüß"_s, u"ÄÖÜ"_s, u"x@y.de"_s, u"5 €\r"_s},
-                                  u"^"_s},
-                      TLayoutCase{"us", u"English (US)"_s,
-                                  CommonTexts + QStringList{u"`!#$%^&*()_"_s, u"x@y.com\r"_s}, u"€"_s}),
+    ::testing::Values(
+        TLayoutCase{"de", u"German"_s, CommonTexts + QStringList{u"€"_s, u"äöüß"_s, u"ÄÖÜ"_s, u"x@y.de"_s, u"5 €\r"_s},
+                    u"^"_s},
+        TLayoutCase{"us", u"English (US)"_s, CommonTexts + QStringList{u"`!#$%^&*()_"_s, u"x@y.com\r"_s}, u"€"_s}),
     [](const auto& xInfo) { return std::string(xInfo.param.sLayout); });
 
 TEST(TypingToolTest, WrongArgumentsAreRefused)

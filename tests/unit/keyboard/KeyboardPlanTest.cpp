@@ -97,7 +97,11 @@ const TPlanCase PlanCases[] = {
     {"held_ctrl_digit", "de", {wLCtrl}, u"5"_s, false, "-1D +06 -06"},
     {"held_shift_capital", "de", {wLShift}, u"A"_s, false, "+1E -1E -2A"},
     {"held_right_shift_small", "de", {wRShift}, u"a"_s, false, "-36 +1E -1E"},
-    {"held_ctrl_shift_value", "de", {wLCtrl, wLShift}, u"12.34\r"_s, false,
+    {"held_ctrl_shift_value",
+     "de",
+     {wLCtrl, wLShift},
+     u"12.34\r"_s,
+     false,
      "-2A -1D +02 -02 +03 -03 +34 -34 +04 -04 +05 -05 +1C -1C"},
     {"held_ctrl_shift_capital", "de", {wLCtrl, wLShift}, u"A1"_s, false, "-1D +1E -1E -2A +02 -02"},
     {"held_altgr_at", "de", {wAltGr}, u"@"_s, false, "+10 -10 -64"},
@@ -174,12 +178,12 @@ struct TUntypableCase
 TEST(PlanTest, UntypableCharacterIsARangeError)
 {
     const TUntypableCase Cases[] = {
-        {"us", u"12ä"_s},        // no umlaut on the US layout
-        {"us", u"5€"_s},         // nor the euro sign
-        {"de", u"^"_s},          // only a dead key on German
-        {"de", u"1\U0001F600"_s}, // outside every layout
+        {"us", u"12ä"_s},               // no umlaut on the US layout
+        {"us", u"5€"_s},                // nor the euro sign
+        {"de", u"^"_s},                 // only a dead key on German
+        {"de", u"1\U0001F600"_s},       // outside every layout
         {"de", QString(QChar(0xD800))}, // a lone surrogate is no character
-        {"de", u"\u0007"_s},     // a control character without a key
+        {"de", u"\u0007"_s},            // a control character without a key
     };
     for (const TUntypableCase& x : Cases) {
         SCOPED_TRACE(x.sText.toStdString() + " on " + x.sLayouts);
@@ -189,7 +193,8 @@ TEST(PlanTest, UntypableCharacterIsARangeError)
         PlanStringF(xKeyboardF("us"), u"a€"_s, false, 0);
         FAIL() << "no error";
     } catch (const ERangeError& e) {
-        EXPECT_EQ(e.Message(), u"The character \"€\" (U+20AC) cannot be typed on the keyboard layout \"English (US)\""_s);
+        EXPECT_EQ(e.Message(),
+                  u"The character \"€\" (U+20AC) cannot be typed on the keyboard layout \"English (US)\""_s);
     }
 }
 
@@ -211,11 +216,20 @@ TEST(PlanTest, VirtualKeysFindTheirKeys)
         std::uint16_t wVk;
         std::uint16_t wScan;
     } Cases[] = {
-        {"de", VK::VK_RETURN, 0x1C}, {"de", VK::VK_TAB, 0x0F},       {"de", '1', 0x02},
-        {"de", 'Y', 0x2C},           {"us", 'Y', 0x15},              {"de", VK::VK_SHIFT, 0x2A},
-        {"de", VK::VK_LCONTROL, 0x1D}, {"de", VK::VK_MENU, 0x38},   {"de", VK::VK_F5, 0x3F},
-        {"de", VK::VK_NUMPAD0 + 1, 0x4F}, {"de", VK::VK_OEM_PERIOD, 0x34}, {"de", VK::VK_OEM_MINUS, 0x35},
-        {"de", VK::VK_LBUTTON, 0},   {"de", 0xFF, 0},
+        {"de", VK::VK_RETURN, 0x1C},
+        {"de", VK::VK_TAB, 0x0F},
+        {"de", '1', 0x02},
+        {"de", 'Y', 0x2C},
+        {"us", 'Y', 0x15},
+        {"de", VK::VK_SHIFT, 0x2A},
+        {"de", VK::VK_LCONTROL, 0x1D},
+        {"de", VK::VK_MENU, 0x38},
+        {"de", VK::VK_F5, 0x3F},
+        {"de", VK::VK_NUMPAD0 + 1, 0x4F},
+        {"de", VK::VK_OEM_PERIOD, 0x34},
+        {"de", VK::VK_OEM_MINUS, 0x35},
+        {"de", VK::VK_LBUTTON, 0},
+        {"de", 0xFF, 0},
     };
     for (const auto& x : Cases) {
         SCOPED_TRACE(std::string(x.sLayouts) + " vk " + std::to_string(x.wVk));
