@@ -7,14 +7,18 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const std::array<QString, 16> MsgTypeNames = {
-    u"Reserved"_s,  u"CONNECT"_s, u"CONNACK"_s,     u"PUBLISH"_s,  u"PUBACK"_s,  u"PUBREC"_s,
-    u"PUBREL"_s,    u"PUBCOMP"_s, u"SUBSCRIBE"_s,   u"SUBACK"_s,   u"UNSUBSCRIBE"_s, u"UNSUBACK"_s,
-    u"PINGREQ"_s,   u"PINGRESP"_s, u"DISCONNECT"_s, u"Reserved15"_s};
+const std::array<QString, 16> MsgTypeNames = {u"Reserved"_s,  u"CONNECT"_s,  u"CONNACK"_s,     u"PUBLISH"_s,
+                                              u"PUBACK"_s,    u"PUBREC"_s,   u"PUBREL"_s,      u"PUBCOMP"_s,
+                                              u"SUBSCRIBE"_s, u"SUBACK"_s,   u"UNSUBSCRIBE"_s, u"UNSUBACK"_s,
+                                              u"PINGREQ"_s,   u"PINGRESP"_s, u"DISCONNECT"_s,  u"Reserved15"_s};
 const std::array<QString, 4> QosNames = {u"AT_MOST_ONCE"_s, u"AT_LEAST_ONCE"_s, u"EXACTLY_ONCE"_s, u"RESERVED"_s};
 const std::array<QString, 4> QosMarks = {QString(), u"1+"_s, u"=1"_s, QString()};
-const std::array<QString, 7> RcNames = {u"ACCEPTED"_s,  u"PROTOCOL UNACCEPTABLE"_s, u"IDENTIFIER REJECTED"_s,
-                                        u"SERVER UNAVILABLE"_s, u"BAD LOGIN"_s, u"NOT AUTHORISED"_s,
+const std::array<QString, 7> RcNames = {u"ACCEPTED"_s,
+                                        u"PROTOCOL UNACCEPTABLE"_s,
+                                        u"IDENTIFIER REJECTED"_s,
+                                        u"SERVER UNAVILABLE"_s,
+                                        u"BAD LOGIN"_s,
+                                        u"NOT AUTHORISED"_s,
                                         u"RESERVED"_s};
 const std::array<QString, 2> FailureNames = {u"KEEP ALIVE TIMEOUT"_s, u"MAX RETRIES EXCEEDED"_s};
 
@@ -24,10 +28,10 @@ const std::array<QString, 2> FailureNames = {u"KEEP ALIVE TIMEOUT"_s, u"MAX RETR
 namespace {
 
 // Unicode of the bytes 80..9F; 0 where the code page defines no character.
-constexpr char16_t acCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t acCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 struct TAnsiTable
 {
@@ -366,8 +370,7 @@ void TMQTTParser::Parse(QByteArrayView aStream)
                     FRxStream.resize(0);
                     if (OnProtocolError)
                         OnProtocolError(this, u"remaining length longer than four bytes in a %1 packet; "
-                                              "%2 received bytes discarded"_s
-                                                  .arg(sMhTypeF(xMh))
+                                              "%2 received bytes discarded"_s.arg(sMhTypeF(xMh))
                                                   .arg(end - p));
                     return;
                 }

@@ -196,8 +196,8 @@ public:
 
     // Encoders. Each raises ERangeError (before anything is sent) for a string longer than
     // 65535 bytes or a packet longer than iMaxRemainingLength.
-    void SendConnect(const QString& aClientID, const QString& aUsername, const QString& aPassword,
-                     quint16 aKeepAlive, bool aClean);
+    void SendConnect(const QString& aClientID, const QString& aUsername, const QString& aPassword, quint16 aKeepAlive,
+                     bool aClean);
     void SendPublish(quint16 anID, const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aDup,
                      bool aRetain);
     void SendPing();

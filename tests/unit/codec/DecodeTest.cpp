@@ -45,23 +45,26 @@ TEST_P(DecodeTable, FiresExactlyTheseEvents)
     EXPECT_EQ(xParser.RxState(), rsHdr);
 }
 
-#define DECODE_CASE(name, hex, events) TDecodeCase{#name, hex, events}
+#define DECODE_CASE(name, hex, events)                                                                                 \
+    TDecodeCase                                                                                                        \
+    {                                                                                                                  \
+#name, hex, events                                                                                             \
+    }
 
-INSTANTIATE_TEST_SUITE_P(
-    ConnAck, DecodeTable,
-    ::testing::Values(DECODE_CASE(Code0, "20 02 00 00", "connack ACCEPTED"),
-                      DECODE_CASE(Code1, "20 02 00 01", "connack PROTOCOL UNACCEPTABLE"),
-                      DECODE_CASE(Code2, "20 02 00 02", "connack IDENTIFIER REJECTED"),
-                      DECODE_CASE(Code3, "20 02 00 03", "connack SERVER UNAVILABLE"),
-                      DECODE_CASE(Code4, "20 02 00 04", "connack BAD LOGIN"),
-                      DECODE_CASE(Code5, "20 02 00 05", "connack NOT AUTHORISED"),
-                      DECODE_CASE(Code6, "20 02 00 06", "connack RESERVED"),
-                      DECODE_CASE(Code7, "20 02 00 07", "connack RESERVED"),
-                      DECODE_CASE(Code200, "20 02 00 C8", "connack RESERVED"),
-                      DECODE_CASE(FirstByteIgnored, "20 02 FF 00", "connack ACCEPTED"),
-                      DECODE_CASE(BodyOfOneIgnored, "20 01 00", ""),
-                      DECODE_CASE(BodyOfThreeIgnored, "20 03 00 00 00", "")),
-    [](const auto& x) { return std::string(x.param.pName); });
+INSTANTIATE_TEST_SUITE_P(ConnAck, DecodeTable,
+                         ::testing::Values(DECODE_CASE(Code0, "20 02 00 00", "connack ACCEPTED"),
+                                           DECODE_CASE(Code1, "20 02 00 01", "connack PROTOCOL UNACCEPTABLE"),
+                                           DECODE_CASE(Code2, "20 02 00 02", "connack IDENTIFIER REJECTED"),
+                                           DECODE_CASE(Code3, "20 02 00 03", "connack SERVER UNAVILABLE"),
+                                           DECODE_CASE(Code4, "20 02 00 04", "connack BAD LOGIN"),
+                                           DECODE_CASE(Code5, "20 02 00 05", "connack NOT AUTHORISED"),
+                                           DECODE_CASE(Code6, "20 02 00 06", "connack RESERVED"),
+                                           DECODE_CASE(Code7, "20 02 00 07", "connack RESERVED"),
+                                           DECODE_CASE(Code200, "20 02 00 C8", "connack RESERVED"),
+                                           DECODE_CASE(FirstByteIgnored, "20 02 FF 00", "connack ACCEPTED"),
+                                           DECODE_CASE(BodyOfOneIgnored, "20 01 00", ""),
+                                           DECODE_CASE(BodyOfThreeIgnored, "20 03 00 00 00", "")),
+                         [](const auto& x) { return std::string(x.param.pName); });
 
 INSTANTIATE_TEST_SUITE_P(
     Publish, DecodeTable,
@@ -87,18 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Acks, DecodeTable,
-    ::testing::Values(DECODE_CASE(PubAck, "40 02 0007", "puback 7"), DECODE_CASE(PubRec, "50 02 1234", "pubrec 4660"),
-                      DECODE_CASE(PubRel, "62 02 0007", "pubrel 7"), DECODE_CASE(PubComp, "70 02 FFFF", "pubcomp 65535"),
-                      DECODE_CASE(UnsubAck, "B0 02 0009", "unsuback 9"),
-                      DECODE_CASE(PubAckBodyOfThree, "40 03 000700", ""),
-                      DECODE_CASE(PubRecBodyOfOne, "50 01 07", ""), DECODE_CASE(PubRelBodyOfThree, "62 03 000700", ""),
-                      DECODE_CASE(PubCompBodyOfOne, "70 01 07", ""), DECODE_CASE(UnsubAckBodyOfThree, "B0 03 000900", ""),
-                      DECODE_CASE(SubAck, "90 04 | 0005 | 00 81 # granted QoS keeps two bits", "suback 5 (0,1)"),
-                      DECODE_CASE(SubAckThree, "90 05 | 0006 | 02 01 00", "suback 6 (2,1,0)"),
-                      DECODE_CASE(SubAckNoQos, "90 02 0005", "suback 5 ()"),
-                      DECODE_CASE(SubAckBodyOfOne, "90 01 05", ""), DECODE_CASE(PingResp, "D0 00", "pingresp"),
-                      DECODE_CASE(PingRespWithBody, "D0 01 00", ""), DECODE_CASE(PingReq, "C0 00", "pingreq"),
-                      DECODE_CASE(Disconnect, "E0 00", "disconnect")),
+    ::testing::Values(
+        DECODE_CASE(PubAck, "40 02 0007", "puback 7"), DECODE_CASE(PubRec, "50 02 1234", "pubrec 4660"),
+        DECODE_CASE(PubRel, "62 02 0007", "pubrel 7"), DECODE_CASE(PubComp, "70 02 FFFF", "pubcomp 65535"),
+        DECODE_CASE(UnsubAck, "B0 02 0009", "unsuback 9"), DECODE_CASE(PubAckBodyOfThree, "40 03 000700", ""),
+        DECODE_CASE(PubRecBodyOfOne, "50 01 07", ""), DECODE_CASE(PubRelBodyOfThree, "62 03 000700", ""),
+        DECODE_CASE(PubCompBodyOfOne, "70 01 07", ""), DECODE_CASE(UnsubAckBodyOfThree, "B0 03 000900", ""),
+        DECODE_CASE(SubAck, "90 04 | 0005 | 00 81 # granted QoS keeps two bits", "suback 5 (0,1)"),
+        DECODE_CASE(SubAckThree, "90 05 | 0006 | 02 01 00", "suback 6 (2,1,0)"),
+        DECODE_CASE(SubAckNoQos, "90 02 0005", "suback 5 ()"), DECODE_CASE(SubAckBodyOfOne, "90 01 05", ""),
+        DECODE_CASE(PingResp, "D0 00", "pingresp"), DECODE_CASE(PingRespWithBody, "D0 01 00", ""),
+        DECODE_CASE(PingReq, "C0 00", "pingreq"), DECODE_CASE(Disconnect, "E0 00", "disconnect")),
     [](const auto& x) { return std::string(x.param.pName); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,21 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
         DECODE_CASE(SubscribeList, "82 10 | 0009 | 0001 61 01 | 0003 622F63 02 | 0001 64 07",
                     "subscribe 9 ('a':1,'b/c':2,'d':3)"),
         DECODE_CASE(SubscribeTailTooShort, "82 07 | 0009 | 0001 61 01 | 00 # one byte left", "subscribe 9 ('a':1)"),
-        DECODE_CASE(SubscribeNoTopics, "82 02 0005", "subscribe 5 ()"),
-        DECODE_CASE(SubscribeBodyOfOne, "82 01 05", ""),
+        DECODE_CASE(SubscribeNoTopics, "82 02 0005", "subscribe 5 ()"), DECODE_CASE(SubscribeBodyOfOne, "82 01 05", ""),
         DECODE_CASE(Unsubscribe, "A2 0A | 0006 | 0001 61 | 0003 622F63", "unsubscribe 6 ('a':0,'b/c':0)"),
         DECODE_CASE(UnsubscribeBodyOfOne, "A2 01 05", "")),
     [](const auto& x) { return std::string(x.param.pName); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, DecodeTable,
-    ::testing::Values(DECODE_CASE(TwoPackets, "D0 00 | 40 02 0007", "pingresp\npuback 7"),
-                      DECODE_CASE(TwoPublish, "32 0B 0003 612F62 0001 31322E35 | 30 05 0001 78 3132",
-                                  "publish 1 'a/b' '12.5' qos1\npublish 0 'x' '12' qos0"),
-                      DECODE_CASE(AfterIgnoredBody, "40 03 000700 | D0 00", "pingresp"),
-                      DECODE_CASE(ReservedTypes, "00 02 1234 | F0 01 00 | 40 02 0001", "puback 1"),
-                      DECODE_CASE(ZeroLengthPublishThenAck, "30 00 | 40 02 0002", "puback 2")),
-    [](const auto& x) { return std::string(x.param.pName); });
+INSTANTIATE_TEST_SUITE_P(Sequences, DecodeTable,
+                         ::testing::Values(DECODE_CASE(TwoPackets, "D0 00 | 40 02 0007", "pingresp\npuback 7"),
+                                           DECODE_CASE(TwoPublish,
+                                                       "32 0B 0003 612F62 0001 31322E35 | 30 05 0001 78 3132",
+                                                       "publish 1 'a/b' '12.5' qos1\npublish 0 'x' '12' qos0"),
+                                           DECODE_CASE(AfterIgnoredBody, "40 03 000700 | D0 00", "pingresp"),
+                                           DECODE_CASE(ReservedTypes, "00 02 1234 | F0 01 00 | 40 02 0001", "puback 1"),
+                                           DECODE_CASE(ZeroLengthPublishThenAck, "30 00 | 40 02 0002", "puback 2")),
+                         [](const auto& x) { return std::string(x.param.pName); });
 
 // OnHeader comes with the first byte, before the rest of the packet, and xMh keeps it.
 TEST(Decode, HeaderIsReportedAtTheFirstByte)

@@ -73,9 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "10 15 | 0006 4D5149736470 # MQIsdp\n 03 02 000A | 0007 43494431323334 # CID1234", 0,
                     "CONNECT 0 '' ''"},
-        TEncodeCase{"PublishQos1", [](TMQTTParser& p) { p.SendPublish(1, u"a/b"_s, u"12.5"_s, qtAT_LEAST_ONCE, false, false); },
+        TEncodeCase{"PublishQos1",
+                    [](TMQTTParser& p) { p.SendPublish(1, u"a/b"_s, u"12.5"_s, qtAT_LEAST_ONCE, false, false); },
                     "32 0B | 0003 612F62 | 0001 | 31322E35", 1, "PUBLISH[1+] 1 'a/b' '12.5'"},
-        TEncodeCase{"PublishQos0", [](TMQTTParser& p) { p.SendPublish(1, u"a/b"_s, u"12.5"_s, qtAT_MOST_ONCE, false, false); },
+        TEncodeCase{"PublishQos0",
+                    [](TMQTTParser& p) { p.SendPublish(1, u"a/b"_s, u"12.5"_s, qtAT_MOST_ONCE, false, false); },
                     "30 09 | 0003 612F62 | 31322E35 # no id at QoS 0", 1, "PUBLISH 1 'a/b' '12.5'"},
         TEncodeCase{"PublishQos2DupRetain",
                     [](TMQTTParser& p) { p.SendPublish(300, u"a/b"_s, u"x"_s, qtEXACTLY_ONCE, true, true); },
@@ -84,9 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TMQTTParser& p) { p.SendPublish(0, u"a/b"_s, {}, qtAT_MOST_ONCE, false, true); },
                     "31 05 | 0003 612F62", 0, "PUBLISH[RETAIN] 0 'a/b' ''"},
         TEncodeCase{"PublishWindows1252",
-                    [](TMQTTParser& p) { p.SendPublish(0, u"\u00E4/\u20AC"_s, u"Gr\u00FC\u00DFe \u4E2D"_s, qtAT_MOST_ONCE, false, false); },
+                    [](TMQTTParser& p) {
+                        p.SendPublish(0, u"\u00E4/\u20AC"_s, u"Gr\u00FC\u00DFe \u4E2D"_s, qtAT_MOST_ONCE, false, false);
+                    },
                     "30 0C | 0003 E42F80 # a-umlaut / euro\n 4772FCDF65 20 3F # CJK becomes ?", 0,
-                    "PUBLISH 0 '\xC3\xA4/\xE2\x82\xAC' 'Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD'"},
+                    "PUBLISH 0 '\xC3\xA4/\xE2\x82\xAC' 'Gr\xC3\xBC\xC3\x9F"
+                    "e \xE4\xB8\xAD'"},
         TEncodeCase{"PubAck", [](TMQTTParser& p) { p.SendPubAck(7); }, "40 02 0007", 7, nullptr},
         TEncodeCase{"PubRec", [](TMQTTParser& p) { p.SendPubRec(0x1234); }, "50 02 1234", 0x1234, nullptr},
         TEncodeCase{"PubRel", [](TMQTTParser& p) { p.SendPubRel(7, false); }, "62 02 0007 # QoS 1 bits", 7, nullptr},
@@ -105,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         TEncodeCase{"Disconnect", [](TMQTTParser& p) { p.SendDisconnect(); }, "E0 00", 0, "DISCONNECT 0 '' ''"},
         TEncodeCase{"ConnAck", [](TMQTTParser& p) { p.SendConnAck(rcSERVER); }, "20 02 00 03", 0, nullptr},
         TEncodeCase{"SubAck",
-                    [](TMQTTParser& p) { p.SendSubAck(5, {qtAT_MOST_ONCE, qtAT_LEAST_ONCE, qtEXACTLY_ONCE}); },
+                    [](TMQTTParser& p) {
+                        p.SendSubAck(5, {qtAT_MOST_ONCE, qtAT_LEAST_ONCE, qtEXACTLY_ONCE});
+                    },
                     "90 05 | 0005 | 00 01 02", 5, nullptr},
         TEncodeCase{"UnsubAck", [](TMQTTParser& p) { p.SendUnsubAck(9); }, "B0 02 0009", 9, nullptr},
         TEncodeCase{"PingResp", [](TMQTTParser& p) { p.SendPingResp(); }, "D0 00", 0, nullptr}),

@@ -39,11 +39,12 @@ TEST_P(HeaderText, TypeAndFlags)
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderText,
-                         ::testing::Values(TFlagsCase{0x30, "PUBLISH", ""}, TFlagsCase{0x3B, "PUBLISH", "[Dup][1+][RETAIN]"},
+                         ::testing::Values(TFlagsCase{0x30, "PUBLISH", ""},
+                                           TFlagsCase{0x3B, "PUBLISH", "[Dup][1+][RETAIN]"},
                                            TFlagsCase{0x34, "PUBLISH", "[=1]"}, TFlagsCase{0x36, "PUBLISH", ""},
-                                           TFlagsCase{0x31, "PUBLISH", "[RETAIN]"}, TFlagsCase{0x6A, "PUBREL", "[Dup][1+]"},
-                                           TFlagsCase{0x00, "Reserved", ""}, TFlagsCase{0xF0, "Reserved15", ""},
-                                           TFlagsCase{0xE0, "DISCONNECT", ""}));
+                                           TFlagsCase{0x31, "PUBLISH", "[RETAIN]"},
+                                           TFlagsCase{0x6A, "PUBREL", "[Dup][1+]"}, TFlagsCase{0x00, "Reserved", ""},
+                                           TFlagsCase{0xF0, "Reserved15", ""}, TFlagsCase{0xE0, "DISCONNECT", ""}));
 
 TEST(Text, HeaderByteRoundTrips)
 {
@@ -81,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
     Characters, Windows1252,
     ::testing::Values(TAnsiCase{u"abc", "abc"}, TAnsiCase{u"\u20AC", "\x80"}, TAnsiCase{u"\u00FF\u00A0", "\xFF\xA0"},
                       TAnsiCase{u"\u0178\u017E\u2122", "\x9F\x9E\x99"},
-                      TAnsiCase{u"\u4E2D", "?"},             // not in the code page
-                      TAnsiCase{u"\U0001F600x", "?x"},       // a surrogate pair is one character
-                      TAnsiCase{u"\xD800x", "?x"},           // a lone surrogate
-                      TAnsiCase{u"\u0081\u0100", "??"}));    // control 81 has no byte; neither has U+0100
+                      TAnsiCase{u"\u4E2D", "?"},          // not in the code page
+                      TAnsiCase{u"\U0001F600x", "?x"},    // a surrogate pair is one character
+                      TAnsiCase{u"\xD800x", "?x"},        // a lone surrogate
+                      TAnsiCase{u"\u0081\u0100", "??"})); // control 81 has no byte; neither has U+0100
 
 TEST(Text, EveryDefinedByteRoundTrips)
 {
