@@ -1,0 +1,272 @@
+// Publish-to-delivery latency through a mosquitto on loopback. One client subscribes to a topic
+// and publishes to it, one message at a time: the time from the publish call to the delivery of
+// the same message. Our TMQTTClient (on the Qt event loop) and libmosquitto (its own
+// single-threaded loop) make the same round trip over MQTT 3.1 against the same broker in the
+// same run, at QoS 0 and 1.
+//
+// Usage: bench_latency [MESSAGES]   (default 3000, plus 200 warm-up messages per run)
+
+#include "mqtt/uMQTTComps.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mosquitto.h>
+#include <optional>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using TClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int iWarmUp = 200;
+constexpr int iTimeoutMs = 120000;
+
+struct TStats
+{
+    double dMedianUs;
+    double dP99Us;
+    double dMeanUs;
+};
+
+TStats StatsF(std::vector<double> Us)
+{
+    std::sort(Us.begin(), Us.end());
+    const std::size_t n = Us.size();
+    const std::size_t i99 = static_cast<std::size_t>(std::ceil(0.99 * double(n))) - 1;
+    double dSum = 0;
+    for (const double d : Us)
+        dSum += d;
+    return {n % 2 ? Us[n / 2] : (Us[n / 2 - 1] + Us[n / 2]) / 2, Us[std::min(i99, n - 1)], dSum / double(n)};
+}
+
+double UsSinceF(TClock::time_point t0)
+{
+    return std::chrono::duration<double, std::micro>(TClock::now() - t0).count();
+}
+
+class TBroker
+{
+public:
+    bool fStartF()
+    {
+        QTcpServer xProbe;
+        if (!xProbe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        wPort = xProbe.serverPort();
+        xProbe.close();
+        QString sProgram = QStandardPaths::findExecutable(u"mosquitto"_s);
+        if (sProgram.isEmpty())
+            sProgram = QStandardPaths::findExecutable(u"mosquitto"_s, {u"/usr/sbin"_s, u"/usr/local/sbin"_s});
+        const QString sConf = xDir.filePath(u"mosquitto.conf"_s);
+        QFile xConf(sConf);
+        if (sProgram.isEmpty() || !xConf.open(QIODevice::WriteOnly))
+            return false;
+        // Nagle off on the broker too, so that its PUBACK and PUBLISH to one client are not
+        // held back; the figures then show the clients.
+        xConf.write(u"listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n"
+                    u"log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\nlog_type information\n"_s.arg(wPort)
+                        .toUtf8());
+        xConf.close();
+        xProc.setProcessChannelMode(QProcess::MergedChannels);
+        xProc.start(sProgram, {u"-c"_s, sConf});
+        QElapsedTimer xTime;
+        xTime.start();
+        QByteArray Out;
+        while (xTime.elapsed() < 10000 && xProc.state() != QProcess::NotRunning) {
+            xProc.waitForReadyRead(100);
+            Out += xProc.readAll();
+            if (Out.contains(" running"))
+                return true;
+        }
+        std::fprintf(stderr, "mosquitto did not start:\n%s\n", Out.constData());
+        return false;
+    }
+    ~TBroker()
+    {
+        if (xProc.state() != QProcess::NotRunning) {
+            xProc.terminate();
+            if (!xProc.waitForFinished(3000))
+                xProc.kill();
+            xProc.waitForFinished(3000);
+        }
+    }
+
+    quint16 wPort = 0;
+    QTemporaryDir xDir;
+    QProcess xProc;
+};
+
+std::optional<std::vector<double>> RunOursF(quint16 wPort, TMQTTQOSType eQos, int iMessages)
+{
+    const QString sTopic = u"bench/ours/%1"_s.arg(int(eQos));
+    TMQTTClient xClient;
+    xClient.SetHost(u"127.0.0.1"_s);
+    xClient.SetPort(wPort);
+    xClient.SetClientID(u"bench_ours_%1"_s.arg(int(eQos)));
+    xClient.SetClean(true);
+
+    QEventLoop xLoop;
+    QTimer xGuard;
+    xGuard.setSingleShot(true);
+    QObject::connect(&xGuard, &QTimer::timeout, &xLoop, [&] { xLoop.exit(1); });
+    xGuard.start(iTimeoutMs);
+
+    std::vector<double> Us;
+    Us.reserve(std::size_t(iMessages));
+    int i = 0;
+    QString sExpected;
+    TClock::time_point t0;
+    const auto PublishNext = [&] {
+        sExpected = QString::number(i);
+        t0 = TClock::now();
+        xClient.Publish(sTopic, sExpected, eQos, false);
+    };
+    bool fStarted = false;
+    xClient.OnOnline = [&](QObject*) { xClient.Subscribe(sTopic, eQos); };
+    // The SUBACK marks the subscription; the first publish waits for it.
+    xClient.OnDebug = [&](QObject*, const QString&) {
+        if (fStarted)
+            return;
+        QTimer::singleShot(0, &xLoop, [&] {
+            if (fStarted || xClient.Subscriptions.isEmpty() ||
+                (quint32(xClient.Subscriptions[0].iObject) & 0xFF00u) != 0xFF00u)
+                return;
+            fStarted = true;
+            PublishNext();
+        });
+    };
+    xClient.OnMsg = [&](QObject*, const QString& sTopicIn, const QString& sMessage, TMQTTQOSType, bool) {
+        if (sTopicIn != sTopic || sMessage != sExpected)
+            return;
+        const double dUs = UsSinceF(t0);
+        if (i >= iWarmUp)
+            Us.push_back(dUs);
+        if (++i == iWarmUp + iMessages) {
+            xLoop.exit(0);
+            return;
+        }
+        QTimer::singleShot(0, &xLoop, PublishNext);
+    };
+    xClient.Activate(true);
+    const int iRc = xLoop.exec();
+    xClient.Activate(false);
+    if (iRc != 0)
+        return std::nullopt;
+    return Us;
+}
+
+struct TLibState
+{
+    bool fSubscribed = false;
+    bool fReceived = false;
+    const char* pExpected = nullptr;
+    std::string sTopic;
+};
+
+std::optional<std::vector<double>> RunLibmosquittoF(quint16 wPort, int iQos, int iMessages)
+{
+    TLibState xState;
+    xState.sTopic = "bench/lib/" + std::to_string(iQos);
+    const std::string sID = "bench_lib_" + std::to_string(iQos);
+    mosquitto* pMosq = mosquitto_new(sID.c_str(), true, &xState);
+    if (!pMosq)
+        return std::nullopt;
+    mosquitto_int_option(pMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
+    mosquitto_int_option(pMosq, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_subscribe_callback_set(pMosq, [](mosquitto*, void* pObj, int, int, const int*) {
+        static_cast<TLibState*>(pObj)->fSubscribed = true;
+    });
+    mosquitto_message_callback_set(pMosq, [](mosquitto*, void* pObj, const mosquitto_message* pMsg) {
+        auto* p = static_cast<TLibState*>(pObj);
+        if (p->pExpected && p->sTopic == pMsg->topic && std::string(p->pExpected) ==
+                                                             std::string(static_cast<const char*>(pMsg->payload),
+                                                                         std::size_t(pMsg->payloadlen)))
+            p->fReceived = true;
+    });
+    std::optional<std::vector<double>> Result;
+    const auto xDeadline = TClock::now() + std::chrono::milliseconds(iTimeoutMs);
+    const auto fLoopUntilF = [&](const bool& fFlag) {
+        while (!fFlag) {
+            if (mosquitto_loop(pMosq, 1000, 1) != MOSQ_ERR_SUCCESS || TClock::now() > xDeadline)
+                return false;
+        }
+        return true;
+    };
+    if (mosquitto_connect(pMosq, "127.0.0.1", wPort, 10) == MOSQ_ERR_SUCCESS &&
+        mosquitto_subscribe(pMosq, nullptr, xState.sTopic.c_str(), iQos) == MOSQ_ERR_SUCCESS &&
+        fLoopUntilF(xState.fSubscribed)) {
+        std::vector<double> Us;
+        Us.reserve(std::size_t(iMessages));
+        bool fOk = true;
+        for (int i = 0; fOk && i < iWarmUp + iMessages; ++i) {
+            const std::string sPayload = std::to_string(i);
+            xState.pExpected = sPayload.c_str();
+            xState.fReceived = false;
+            const TClock::time_point t0 = TClock::now();
+            fOk = mosquitto_publish(pMosq, nullptr, xState.sTopic.c_str(), int(sPayload.size()), sPayload.c_str(),
+                                    iQos, false) == MOSQ_ERR_SUCCESS &&
+                  fLoopUntilF(xState.fReceived);
+            if (fOk && i >= iWarmUp)
+                Us.push_back(UsSinceF(t0));
+        }
+        xState.pExpected = nullptr;
+        if (fOk)
+            Result = std::move(Us);
+        mosquitto_disconnect(pMosq);
+    }
+    mosquitto_destroy(pMosq);
+    return Result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication xApp(argc, argv);
+    int iMessages = 3000;
+    if (argc > 1) {
+        bool fOk = false;
+        iMessages = QString::fromLocal8Bit(argv[1]).toInt(&fOk);
+        if (!fOk || iMessages < 1) {
+            std::fprintf(stderr, "usage: bench_latency [MESSAGES]\n");
+            return 2;
+        }
+    }
+    TBroker xBroker;
+    if (!xBroker.fStartF())
+        return 1;
+    mosquitto_lib_init();
+    std::printf("publish-to-delivery latency through mosquitto on 127.0.0.1:%u, MQTT 3.1, %d messages per run "
+                "(after %d warm-up)\n",
+                unsigned(xBroker.wPort), iMessages, iWarmUp);
+    std::printf("%-14s %4s %12s %12s %12s\n", "client", "QoS", "median us", "p99 us", "mean us");
+    int iRc = 0;
+    for (const int iQos : {0, 1}) {
+        const auto Ours = RunOursF(xBroker.wPort, static_cast<TMQTTQOSType>(iQos), iMessages);
+        const auto Lib = RunLibmosquittoF(xBroker.wPort, iQos, iMessages);
+        for (const auto& [pName, Run] : {std::pair{"TMQTTClient", &Ours}, std::pair{"libmosquitto", &Lib}}) {
+            if (!*Run) {
+                std::printf("%-14s %4d  failed\n", pName, iQos);
+                iRc = 1;
+                continue;
+            }
+            const TStats x = StatsF(**Run);
+            std::printf("%-14s %4d %12.1f %12.1f %12.1f\n", pName, iQos, x.dMedianUs, x.dP99Us, x.dMeanUs);
+        }
+        std::fflush(stdout);
+    }
+    mosquitto_lib_cleanup();
+    return iRc;
+}
