@@ -46,18 +46,37 @@ struct TAnsiTable
 };
 constexpr TAnsiTable xAnsiTable;
 
+// Bytes of the characters: those above FF all lie in 0100..02FF and 2000..21FF.
+struct TAnsiReverse
+{
+    char acLow[0x100];   // 00..FF: themselves, but 80..9F have no character
+    char acLatin[0x200]; // 0100..02FF
+    char acPunct[0x200]; // 2000..21FF
+    constexpr TAnsiReverse() : acLow{}, acLatin{}, acPunct{}
+    {
+        for (int i = 0; i < 0x100; ++i)
+            acLow[i] = i >= 0x80 && i < 0xA0 ? '?' : static_cast<char>(i);
+        for (int i = 0; i < 0x200; ++i)
+            acLatin[i] = acPunct[i] = '?';
+        for (int i = 0; i < 32; ++i) {
+            const char16_t c = acCp1252High[i];
+            if (c >= 0x100 && c < 0x300)
+                acLatin[c - 0x100] = static_cast<char>(0x80 + i);
+            else if (c >= 0x2000 && c < 0x2200)
+                acPunct[c - 0x2000] = static_cast<char>(0x80 + i);
+        }
+    }
+};
+constexpr TAnsiReverse xAnsiReverse;
+
 // The byte of one character outside 00..7F and A0..FF.
 char cAnsiHighF(char16_t c) noexcept
 {
-    for (int i = 0; i < 32; ++i)
-        if (acCp1252High[i] == c && c != 0)
-            return static_cast<char>(0x80 + i);
+    if (c >= 0x100 && c < 0x300)
+        return xAnsiReverse.acLatin[c - 0x100];
+    if (c >= 0x2000 && c < 0x2200)
+        return xAnsiReverse.acPunct[c - 0x2000];
     return '?';
-}
-
-inline bool fPlainF(char16_t c) noexcept
-{
-    return c < 0x80 || (c >= 0xA0 && c <= 0xFF);
 }
 
 // True when every character is one byte of its own value (00..7F, A0..FF). Branch-free, so
@@ -98,8 +117,8 @@ char* AnsiWriteF(QStringView s, char* d) noexcept
     }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (fPlainF(c)) {
-            *d++ = static_cast<char>(c);
+        if (c < 0x100) {
+            *d++ = xAnsiReverse.acLow[c];
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             *d++ = '?';
             ++i;
