@@ -1,0 +1,141 @@
+// The program's transport and timers against real loopback sockets and the real event loop:
+// the report order the client relies on.
+
+#include "platform/SysUtils.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using TestSupport::fWaitForF;
+
+// Readable failure messages for lists of texts.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class QtTransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Link = std::make_unique<TQtTransport>();
+        Link->OnSessionConnected = [this](int e) { Reports.push_back(u"connected %1"_s.arg(e == 0 ? 0 : 1)); };
+        Link->OnSessionClosed = [this](int e) { Reports.push_back(u"closed %1"_s.arg(e == 0 ? 0 : 1)); };
+        Link->OnDataAvailable = [this](int) { Received += Link->ReceiveAllF(); };
+    }
+
+    // Connected to a local server; xPeer is the server's end.
+    void ConnectP()
+    {
+        ASSERT_TRUE(xServer.listen(QHostAddress::LocalHost, 0));
+        Link->ConnectP(u"127.0.0.1"_s, xServer.serverPort());
+        ASSERT_TRUE(fWaitForF([&] { return !Reports.empty() && xServer.hasPendingConnections(); }));
+        xPeer.reset(xServer.nextPendingConnection());
+        ASSERT_EQ(Reports, std::vector<QString>{u"connected 0"_s});
+        ASSERT_TRUE(Link->fConnectedF());
+        EXPECT_EQ(Link->sLocalPortF(), QString::number(xPeer->peerPort()));
+    }
+
+    QTcpServer xServer;
+    std::unique_ptr<QTcpSocket> xPeer;
+    std::unique_ptr<TQtTransport> Link;
+    std::vector<QString> Reports;
+    QByteArray Received;
+};
+
+TEST_F(QtTransportTest, RefusedAttemptReportsConnectErrorThenClose)
+{
+    const quint16 wPort = TestSupport::iFreeTcpPortF();
+    Link->ConnectP(u"127.0.0.1"_s, wPort);
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }));
+    fWaitForF([] { return false; }, 100);
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 1"_s, u"closed 1"_s}));
+    // Free again for the next attempt.
+    Link->ConnectP(u"127.0.0.1"_s, wPort);
+    EXPECT_TRUE(fWaitForF([&] { return Reports.size() == 4; }));
+}
+
+TEST_F(QtTransportTest, UnknownHostIsReportedLikeARefusal)
+{
+    Link->ConnectP(u"no-such-host.invalid"_s, 1883);
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }, 10000));
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 1"_s, u"closed 1"_s}));
+}
+
+TEST_F(QtTransportTest, BytesBothWaysAndDelayedCloseSendsQueuedBytesFirst)
+{
+    ConnectP();
+    xPeer->write("\x20\x02\x00\x00", 4);
+    ASSERT_TRUE(fWaitForF([&] { return Received.size() == 4; }));
+    EXPECT_THROW(Link->ConnectP(u"127.0.0.1"_s, xServer.serverPort()), Exception);
+
+    Link->SendP("\xE0\x00"_ba);
+    Link->CloseDelayedP();
+    EXPECT_TRUE(Link->fConnectedF()) << "closes only once control is back in the loop";
+    QByteArray Seen;
+    ASSERT_TRUE(fWaitForF([&] {
+        Seen += xPeer->readAll();
+        return xPeer->state() == QAbstractSocket::UnconnectedState && Reports.size() == 2;
+    }));
+    Seen += xPeer->readAll();
+    EXPECT_EQ(Seen, "\xE0\x00"_ba);
+    EXPECT_EQ(Reports.back(), u"closed 0"_s);
+}
+
+TEST_F(QtTransportTest, PeerClosingIsReportedOnce)
+{
+    ConnectP();
+    xPeer->close();
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() == 2; }));
+    fWaitForF([] { return false; }, 100);
+    // A loss the owner did not ask for carries an error.
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 0"_s, u"closed 1"_s}));
+    EXPECT_FALSE(Link->fConnectedF());
+}
+
+TEST_F(QtTransportTest, DestroyingReportsNothing)
+{
+    ConnectP();
+    Link->CloseDelayedP();
+    Link.reset();
+    EXPECT_TRUE(fWaitForF([&] { return xPeer->state() == QAbstractSocket::UnconnectedState; }));
+    fWaitForF([] { return false; }, 100);
+    EXPECT_EQ(Reports.size(), 1u);
+}
+
+TEST(QtOneShotTimer, FiresOnceAndCanBeStoppedOrRestarted)
+{
+    TQtOneShotTimer xTimer;
+    int iFired = 0;
+    xTimer.OnTimer = [&] { ++iFired; };
+    xTimer.StartP(5);
+    EXPECT_TRUE(xTimer.fActiveF());
+    ASSERT_TRUE(fWaitForF([&] { return iFired == 1; }));
+    EXPECT_FALSE(xTimer.fActiveF());
+    fWaitForF([] { return false; }, 50);
+    EXPECT_EQ(iFired, 1);
+
+    xTimer.StartP(20);
+    xTimer.StopP();
+    fWaitForF([] { return false; }, 60);
+    EXPECT_EQ(iFired, 1);
+
+    // A handler may start its own timer again.
+    xTimer.OnTimer = [&] {
+        if (++iFired < 4)
+            xTimer.StartP(1);
+    };
+    xTimer.StartP(1);
+    EXPECT_TRUE(fWaitForF([&] { return iFired == 4; }));
+}
+
+} // namespace
