@@ -127,14 +127,33 @@ bool TApplicationWindow::fHookKeyDownF(std::uint16_t wVk) const
         });
     };
     switch (wVk) {
-    case VK_LSHIFT: return fDownF(VK_SHIFT, 0x2A);
-    case VK_RSHIFT: return fDownF(VK_SHIFT, 0x36);
-    case VK_LCONTROL: return fDownF(VK_CONTROL, 0x1D);
-    case VK_RCONTROL: return fDownF(VK_CONTROL, 0x11D);
-    case VK_LMENU: return fDownF(VK_MENU, 0x38);
-    case VK_RMENU: return fDownF(VK_MENU, 0x138);
-    default: return fDownF(wVk, -1);
+    case VK_LSHIFT:
+        return fDownF(VK_SHIFT, 0x2A);
+    case VK_RSHIFT:
+        return fDownF(VK_SHIFT, 0x36);
+    case VK_LCONTROL:
+        return fDownF(VK_CONTROL, 0x1D);
+    case VK_RCONTROL:
+        return fDownF(VK_CONTROL, 0x11D);
+    case VK_LMENU:
+        return fDownF(VK_MENU, 0x38);
+    case VK_RMENU:
+        return fDownF(VK_MENU, 0x138);
+    default:
+        return fDownF(wVk, -1);
     }
+}
+
+TShiftState TApplicationWindow::eHookShiftStateF(const TWindowMessageEvent& Msg) const
+{
+    TShiftState eSS;
+    if (fHookKeyDownF(VK_SHIFT))
+        eSS |= ssShift;
+    if (fHookKeyDownF(VK_CONTROL))
+        eSS |= ssCtrl;
+    if (static_cast<std::uint32_t>(Msg.LParam) & KeystrokeFlags::iAltDown)
+        eSS |= ssAlt;
+    return eSS;
 }
 
 bool TApplicationWindow::event(QEvent* xEvent)

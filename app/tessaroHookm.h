@@ -5,6 +5,7 @@
 
 #include "hook/TessaroHook.h"
 #include "hook/TessaroMessage.h"
+#include "platform/ShiftState.h"
 
 #include <QObject>
 #include <QSet>
@@ -69,6 +70,10 @@ public:
     // True when the key wVk is down as of the hook message being handled (generic codes
     // VK_SHIFT, VK_CONTROL, VK_MENU for either side; sided codes for one side).
     bool fHookKeyDownF(std::uint16_t wVk) const;
+
+    // The modifiers of a hook message: Shift and Ctrl from the key state above, Alt from
+    // bit 29 of the keystroke flags.
+    TShiftState eHookShiftStateF(const TWindowMessageEvent& Msg) const;
 
 protected:
     bool event(QEvent* xEvent) override;

@@ -32,22 +32,38 @@ TXKeyboardMap xCurrentKeymapF()
 std::optional<QString> sTableNameF(std::uint16_t wKey)
 {
     switch (wKey) {
-    case VK_BACK: return u"Rück"_s;
-    case VK_TAB: return u"Tab"_s;
-    case VK_RETURN: return u"Eingabe"_s;
-    case VK_ESCAPE: return u"Esc"_s;
-    case VK_SPACE: return u"Leer"_s;
-    case VK_PRIOR: return u"BildAuf"_s;
-    case VK_NEXT: return u"BildAb"_s;
-    case VK_END: return u"Ende"_s;
-    case VK_HOME: return u"Pos1"_s;
-    case VK_LEFT: return u"Links"_s;
-    case VK_UP: return u"Auf"_s;
-    case VK_RIGHT: return u"Rechts"_s;
-    case VK_DOWN: return u"Ab"_s;
-    case VK_INSERT: return u"Einfg"_s;
-    case VK_DELETE: return u"Entf"_s;
-    default: break;
+    case VK_BACK:
+        return u"Rück"_s;
+    case VK_TAB:
+        return u"Tab"_s;
+    case VK_RETURN:
+        return u"Eingabe"_s;
+    case VK_ESCAPE:
+        return u"Esc"_s;
+    case VK_SPACE:
+        return u"Leer"_s;
+    case VK_PRIOR:
+        return u"BildAuf"_s;
+    case VK_NEXT:
+        return u"BildAb"_s;
+    case VK_END:
+        return u"Ende"_s;
+    case VK_HOME:
+        return u"Pos1"_s;
+    case VK_LEFT:
+        return u"Links"_s;
+    case VK_UP:
+        return u"Auf"_s;
+    case VK_RIGHT:
+        return u"Rechts"_s;
+    case VK_DOWN:
+        return u"Ab"_s;
+    case VK_INSERT:
+        return u"Einfg"_s;
+    case VK_DELETE:
+        return u"Entf"_s;
+    default:
+        break;
     }
     if (wKey >= VK_0 && wKey <= VK_0 + 9)
         return QString(QChar(wKey));
@@ -215,63 +231,110 @@ std::uint16_t TfrVxKeyboardHotkey::wVirtualKeyOfQtKeyF(int iQtKey, Qt::KeyboardM
         return static_cast<std::uint16_t>(VK_F1 + (iQtKey - Qt::Key_F1));
     if (fKeypad) {
         switch (iQtKey) {
-        case Qt::Key_Asterisk: return VK_MULTIPLY;
-        case Qt::Key_Plus: return VK_ADD;
-        case Qt::Key_Minus: return VK_SUBTRACT;
+        case Qt::Key_Asterisk:
+            return VK_MULTIPLY;
+        case Qt::Key_Plus:
+            return VK_ADD;
+        case Qt::Key_Minus:
+            return VK_SUBTRACT;
         case Qt::Key_Period:
-        case Qt::Key_Comma: return VK_DECIMAL;
-        case Qt::Key_Slash: return VK_DIVIDE;
-        default: break;
+        case Qt::Key_Comma:
+            return VK_DECIMAL;
+        case Qt::Key_Slash:
+            return VK_DIVIDE;
+        default:
+            break;
         }
     }
     switch (iQtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+        return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Clear:
+        return VK_CLEAR;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return VK_MENU;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_CapsLock: return VK_CAPITAL;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Print: return VK_SNAPSHOT;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_AltGr:
+        return VK_MENU;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
+    case Qt::Key_CapsLock:
+        return VK_CAPITAL;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Print:
+        return VK_SNAPSHOT;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Help:
+        return VK_HELP;
     case Qt::Key_Super_L:
-    case Qt::Key_Meta: return VK_LWIN;
-    case Qt::Key_Super_R: return VK_RWIN;
-    case Qt::Key_Menu: return VK_APPS;
-    case Qt::Key_NumLock: return VK_NUMLOCK;
-    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Meta:
+        return VK_LWIN;
+    case Qt::Key_Super_R:
+        return VK_RWIN;
+    case Qt::Key_Menu:
+        return VK_APPS;
+    case Qt::Key_NumLock:
+        return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+        return VK_SCROLL;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Colon:
+        return VK_OEM_1;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    case Qt::Key_Comma: return VK_OEM_COMMA;
-    case Qt::Key_Minus: return VK_OEM_MINUS;
-    case Qt::Key_Period: return VK_OEM_PERIOD;
-    case Qt::Key_Slash: return VK_OEM_2;
-    case Qt::Key_QuoteLeft: return VK_OEM_3;
-    case Qt::Key_BracketLeft: return VK_OEM_4;
-    case Qt::Key_Backslash: return VK_OEM_5;
-    case Qt::Key_BracketRight: return VK_OEM_6;
-    case Qt::Key_Apostrophe: return VK_OEM_7;
-    case Qt::Key_Less: return VK_OEM_102;
-    default: return 0;
+    case Qt::Key_Equal:
+        return VK_OEM_PLUS;
+    case Qt::Key_Comma:
+        return VK_OEM_COMMA;
+    case Qt::Key_Minus:
+        return VK_OEM_MINUS;
+    case Qt::Key_Period:
+        return VK_OEM_PERIOD;
+    case Qt::Key_Slash:
+        return VK_OEM_2;
+    case Qt::Key_QuoteLeft:
+        return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+        return VK_OEM_4;
+    case Qt::Key_Backslash:
+        return VK_OEM_5;
+    case Qt::Key_BracketRight:
+        return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+        return VK_OEM_7;
+    case Qt::Key_Less:
+        return VK_OEM_102;
+    default:
+        return 0;
     }
 }
 
@@ -289,7 +352,7 @@ bool TfrVxKeyboardHotkey::eventFilter(QObject* xWatched, QEvent* xEvent)
         // The modifiers of the event include a modifier key while it is down, as the state
         // read after the key's own event does.
         TShiftState eShift = eShiftStateOfQtF(Event.modifiers());
-        const TShiftState eOwn = wKey == VK_SHIFT ? TShiftState(ssShift)
+        const TShiftState eOwn = wKey == VK_SHIFT     ? TShiftState(ssShift)
                                  : wKey == VK_CONTROL ? TShiftState(ssCtrl)
                                  : wKey == VK_MENU    ? TShiftState(ssAlt)
                                                       : TShiftState();

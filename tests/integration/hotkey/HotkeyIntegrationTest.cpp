@@ -30,7 +30,7 @@ struct TReceived
     int iMsg = 0;
     std::uint16_t wVk = 0;
     std::uint32_t iFlags = 0;
-    bool fShift = false;   // key state after the messages handled so far
+    bool fShift = false; // key state after the messages handled so far
     bool fCtrl = false;
     unsigned iXkbMods = 0; // the server's modifier state when the message was handled
 };

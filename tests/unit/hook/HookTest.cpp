@@ -24,6 +24,7 @@ struct TReceived
     std::intptr_t lParam = 0;
     bool fShift = false;
     bool fCtrl = false;
+    TShiftState eShift;
 };
 
 class HookTest : public ::testing::Test
@@ -34,7 +35,7 @@ protected:
         xWindow = xApplicationWindowF();
         xWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) {
             Received.push_back({Msg.Msg(), Msg.WParam, Msg.LParam, xWindow->fHookKeyDownF(VK_SHIFT),
-                                xWindow->fHookKeyDownF(VK_CONTROL)});
+                                xWindow->fHookKeyDownF(VK_CONTROL), xWindow->eHookShiftStateF(Msg)});
             fHandled = true;
         };
     }
@@ -134,6 +135,7 @@ TEST_F(HookTest, KeyEventReachesTheApplicationWindowAsUmTessaro)
     EXPECT_EQ((Received[0].lParam >> 31) & 1, 0);
     EXPECT_EQ((Received[0].lParam >> 29) & 1, 1);
     EXPECT_EQ((Received[1].lParam >> 31) & 1, 1);
+    EXPECT_EQ(Received[0].eShift, TShiftState(ssAlt));
 }
 
 TEST_F(HookTest, RegisteredNumbersAreStablePerName)
@@ -188,13 +190,10 @@ TEST_F(HookTest, KeyStateFollowsTheHandledMessages)
         bool fCtrl;
     };
     const std::vector<TStep> Steps{
-        {VK_CONTROL, iPressF(0x1D), false, true},
-        {VK_SHIFT, iPressF(0x2A), true, true},
-        {VK_F5, iPressF(0x3F), true, true},
-        {VK_F5, iReleaseF(0x3F), true, true},
+        {VK_CONTROL, iPressF(0x1D), false, true},    {VK_SHIFT, iPressF(0x2A), true, true},
+        {VK_F5, iPressF(0x3F), true, true},          {VK_F5, iReleaseF(0x3F), true, true},
         {VK_SHIFT, iPressF(0x36), true, true}, // right Shift as well
-        {VK_SHIFT, iReleaseF(0x2A), true, true},
-        {VK_SHIFT, iReleaseF(0x36), false, true},
+        {VK_SHIFT, iReleaseF(0x2A), true, true},     {VK_SHIFT, iReleaseF(0x36), false, true},
         {VK_CONTROL, iReleaseF(0x1D), false, false},
     };
     // All posted first, handled afterwards, as when the keys come faster than the loop runs.
@@ -205,6 +204,9 @@ TEST_F(HookTest, KeyStateFollowsTheHandledMessages)
         SCOPED_TRACE(i);
         EXPECT_EQ(Received[i].fShift, Steps[i].fShift);
         EXPECT_EQ(Received[i].fCtrl, Steps[i].fCtrl);
+        EXPECT_EQ(Received[i].eShift.testFlag(ssShift), Steps[i].fShift);
+        EXPECT_EQ(Received[i].eShift.testFlag(ssCtrl), Steps[i].fCtrl);
+        EXPECT_FALSE(Received[i].eShift.testFlag(ssAlt));
     }
 }
 
