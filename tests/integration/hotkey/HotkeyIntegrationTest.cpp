@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -81,12 +83,17 @@ protected:
             XCloseDisplay(xDisplay);
     }
 
-    // Runs xdotool and waits until the message of the last key it pressed or released has
-    // been handled.
-    void XdotoolP(const QStringList& Args, std::uint16_t wLastVk, bool fLastRelease)
+    // Runs xdotool and waits until the messages of the keys in Awaited (virtual key, release)
+    // have been handled. xdotool does not release in reverse order (modifiers may go first).
+    void XdotoolP(const QStringList& Args, const std::vector<std::pair<std::uint16_t, bool>>& Awaited)
     {
         ASSERT_TRUE(fRunF(u"xdotool"_s, Args));
-        ASSERT_TRUE(TestSupport::fWaitForF([&] { return fSeenF(wLastVk, fLastRelease); }, 5000))
+        ASSERT_TRUE(TestSupport::fWaitForF(
+            [&] {
+                return std::all_of(Awaited.begin(), Awaited.end(),
+                                   [this](const auto& Key) { return fSeenF(Key.first, Key.second); });
+            },
+            5000))
             << Args.join(u' ').toStdString();
     }
 
@@ -132,7 +139,7 @@ protected:
 
 TEST_F(HotkeyIntegrationTest, CtrlShiftF5ReachesTheApplicationWindow)
 {
-    XdotoolP({u"key"_s, u"ctrl+shift+F5"_s}, VK_CONTROL, true);
+    XdotoolP({u"key"_s, u"ctrl+shift+F5"_s}, {{VK_CONTROL, true}, {VK_SHIFT, true}, {VK_F5, true}});
     const std::vector<TReceived> F5 = OfKeyF(VK_F5);
     ASSERT_EQ(F5.size(), 2u);
     EXPECT_EQ(F5[0].iMsg, iRegisterWindowMessageF(u"UM_TESSARO"_s));
@@ -153,9 +160,9 @@ TEST_F(HotkeyIntegrationTest, CtrlShiftF5ReachesTheApplicationWindow)
 // While the user holds the modifiers the server's own state agrees with the message's.
 TEST_F(HotkeyIntegrationTest, HeldModifiersAreDownOnTheServerToo)
 {
-    XdotoolP({u"keydown"_s, u"ctrl+shift"_s}, VK_SHIFT, false);
-    XdotoolP({u"key"_s, u"F5"_s}, VK_F5, true);
-    XdotoolP({u"keyup"_s, u"ctrl+shift"_s}, VK_SHIFT, true);
+    XdotoolP({u"keydown"_s, u"ctrl+shift"_s}, {{VK_CONTROL, false}, {VK_SHIFT, false}});
+    XdotoolP({u"key"_s, u"F5"_s}, {{VK_F5, true}});
+    XdotoolP({u"keyup"_s, u"ctrl+shift"_s}, {{VK_CONTROL, true}, {VK_SHIFT, true}});
     const std::vector<TReceived> F5 = OfKeyF(VK_F5);
     ASSERT_EQ(F5.size(), 2u);
     EXPECT_EQ(F5[0].iXkbMods & (ShiftMask | ControlMask), unsigned(ShiftMask | ControlMask));
@@ -165,7 +172,7 @@ TEST_F(HotkeyIntegrationTest, HeldModifiersAreDownOnTheServerToo)
 
 TEST_F(HotkeyIntegrationTest, AltIsInTheFlags)
 {
-    XdotoolP({u"key"_s, u"alt+F9"_s}, VK_MENU, true);
+    XdotoolP({u"key"_s, u"alt+F9"_s}, {{VK_MENU, true}, {VK_F9, true}});
     const std::vector<TReceived> F9 = OfKeyF(VK_F9);
     ASSERT_EQ(F9.size(), 2u);
     EXPECT_NE(F9[0].iFlags & KeystrokeFlags::iAltDown, 0u);
@@ -180,24 +187,24 @@ TEST_F(HotkeyIntegrationTest, AltIsInTheFlags)
 TEST_F(HotkeyIntegrationTest, VirtualKeyFollowsTheLayout)
 {
     auto Restore = qScopeGuard([] { fRunF(u"setxkbmap"_s, {u"us"_s}); });
-    XdotoolP({u"key"_s, u"z"_s}, VK_A + 25, true);
+    XdotoolP({u"key"_s, u"z"_s}, {{VK_A + 25, true}});
     ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"de"_s}));
     Received.clear();
     // After the change xdotool types y on the key the US layout calls z.
-    XdotoolP({u"key"_s, u"y"_s}, VK_A + 24, true);
+    XdotoolP({u"key"_s, u"y"_s}, {{VK_A + 24, true}});
     EXPECT_TRUE(OfKeyF(VK_A + 25).empty());
-    XdotoolP({u"key"_s, u"odiaeresis"_s}, VK_OEM_3, true);
+    XdotoolP({u"key"_s, u"odiaeresis"_s}, {{VK_OEM_3, true}});
 }
 
 TEST_F(HotkeyIntegrationTest, OwnTypingIsNotReported)
 {
     FakeKeyP("a", true);
-    XdotoolP({u"key"_s, u"F7"_s}, VK_F7_MARKER, true);
+    XdotoolP({u"key"_s, u"F7"_s}, {{VK_F7_MARKER, true}});
     EXPECT_TRUE(OfKeyF(VK_A).empty()) << "keys typed between the marks are the program's own";
 
     // The same keys without the marks come from another XTest client and are reported.
     Received.clear();
     FakeKeyP("a", false);
-    XdotoolP({u"key"_s, u"F7"_s}, VK_F7_MARKER, true);
+    XdotoolP({u"key"_s, u"F7"_s}, {{VK_F7_MARKER, true}});
     EXPECT_EQ(OfKeyF(VK_A).size(), 2u);
 }
