@@ -175,6 +175,8 @@ bool TApplicationWindow::event(QEvent* xEvent)
 
 TApplicationWindow* xApplicationWindowF()
 {
+    if (!QCoreApplication::instance())
+        return nullptr;
     if (auto* xWindow = qobject_cast<TApplicationWindow*>(xFindApplicationWindowF()))
         return xWindow;
     return new TApplicationWindow(QCoreApplication::instance());

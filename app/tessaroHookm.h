@@ -83,5 +83,6 @@ private:
     QSet<std::uint32_t> KeysDown_;
 };
 
-// The application window of the process, created at first use.
+// The application window of the process, created at first use as a child of the application
+// object; nullptr while no application object exists.
 TApplicationWindow* xApplicationWindowF();
