@@ -75,9 +75,10 @@ public:
             return false;
         // Nagle off on the broker too, so that its PUBACK and PUBLISH to one client are not
         // held back; the figures then show the clients.
-        xConf.write(u"listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n"
-                    u"log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\nlog_type information\n"_s.arg(wPort)
-                        .toUtf8());
+        xConf.write(
+            u"listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n"
+            u"log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\nlog_type information\n"_s.arg(wPort)
+                .toUtf8());
         xConf.close();
         xProc.setProcessChannelMode(QProcess::MergedChannels);
         xProc.start(sProgram, {u"-c"_s, sConf});
@@ -185,14 +186,13 @@ std::optional<std::vector<double>> RunLibmosquittoF(quint16 wPort, int iQos, int
         return std::nullopt;
     mosquitto_int_option(pMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
     mosquitto_int_option(pMosq, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_subscribe_callback_set(pMosq, [](mosquitto*, void* pObj, int, int, const int*) {
-        static_cast<TLibState*>(pObj)->fSubscribed = true;
-    });
+    mosquitto_subscribe_callback_set(
+        pMosq, [](mosquitto*, void* pObj, int, int, const int*) { static_cast<TLibState*>(pObj)->fSubscribed = true; });
     mosquitto_message_callback_set(pMosq, [](mosquitto*, void* pObj, const mosquitto_message* pMsg) {
         auto* p = static_cast<TLibState*>(pObj);
-        if (p->pExpected && p->sTopic == pMsg->topic && std::string(p->pExpected) ==
-                                                             std::string(static_cast<const char*>(pMsg->payload),
-                                                                         std::size_t(pMsg->payloadlen)))
+        if (p->pExpected && p->sTopic == pMsg->topic &&
+            std::string(p->pExpected) ==
+                std::string(static_cast<const char*>(pMsg->payload), std::size_t(pMsg->payloadlen)))
             p->fReceived = true;
     });
     std::optional<std::vector<double>> Result;
@@ -215,8 +215,8 @@ std::optional<std::vector<double>> RunLibmosquittoF(quint16 wPort, int iQos, int
             xState.pExpected = sPayload.c_str();
             xState.fReceived = false;
             const TClock::time_point t0 = TClock::now();
-            fOk = mosquitto_publish(pMosq, nullptr, xState.sTopic.c_str(), int(sPayload.size()), sPayload.c_str(),
-                                    iQos, false) == MOSQ_ERR_SUCCESS &&
+            fOk = mosquitto_publish(pMosq, nullptr, xState.sTopic.c_str(), int(sPayload.size()), sPayload.c_str(), iQos,
+                                    false) == MOSQ_ERR_SUCCESS &&
                   fLoopUntilF(xState.fReceived);
             if (fOk && i >= iWarmUp)
                 Us.push_back(UsSinceF(t0));

@@ -12,7 +12,12 @@
 class TFakeTransport final : public TTransport
 {
 public:
-    enum class TState { Closed, Connecting, Connected };
+    enum class TState
+    {
+        Closed,
+        Connecting,
+        Connected
+    };
 
     explicit TFakeTransport(TVirtualClock& xClock);
     ~TFakeTransport() override;

@@ -14,8 +14,7 @@ namespace {
 // An exception from the owner's handler must not unwind through QTcpSocket: its signal
 // bookkeeping would stay half done (readyRead, for one, would never come again). It is raised
 // again from the event loop, where the program's top-level handler sees it.
-template <class TReport>
-void ReportP(TReport&& Report)
+template <class TReport> void ReportP(TReport&& Report)
 {
     try {
         Report();

@@ -43,10 +43,7 @@ QString TReadingSource::sNextF()
 
 TGatewaySim::TGatewaySim(const TGatewaySimSettings& xSettings, std::function<void(const QString&)> xOut,
                          QObject* anOwner)
-    : QObject(anOwner),
-      xSettings_(xSettings),
-      xOut_(std::move(xOut)),
-      xSource_(xSettings.sValue),
+    : QObject(anOwner), xSettings_(xSettings), xOut_(std::move(xOut)), xSource_(xSettings.sValue),
       xClient_(new TMQTTClient(this))
 {
     // MQTT 3.1 brokers may refuse identifiers longer than 23 characters.
@@ -114,6 +111,5 @@ void TGatewaySim::CheckSubscribedP()
 void TGatewaySim::PublishReadingP(const QString& sText, bool fRetain, const QString& sWhy)
 {
     xClient_->Publish(sValueTopicF(), sText, qtAT_MOST_ONCE, fRetain);
-    xOut_(u"SENT "_s + sValueTopicF() + u' ' + sText + (fRetain ? u" retained"_s : QString()) + u" ("_s + sWhy +
-          u')');
+    xOut_(u"SENT "_s + sValueTopicF() + u' ' + sText + (fRetain ? u" retained"_s : QString()) + u" ("_s + sWhy + u')');
 }

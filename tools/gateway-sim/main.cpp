@@ -67,7 +67,9 @@ int main(int argc, char** argv)
 
     try {
         TGatewaySim xSim(xSettings, &OutP);
-        OutP(u"Connecting to %1:%2, requests on %3"_s.arg(xSettings.sHost).arg(xSettings.iPort).arg(xSim.sRequestTopicF()));
+        OutP(u"Connecting to %1:%2, requests on %3"_s.arg(xSettings.sHost)
+                 .arg(xSettings.iPort)
+                 .arg(xSim.sRequestTopicF()));
         xSim.StartP();
         return xApp.exec();
     } catch (const Exception& e) {

@@ -122,7 +122,8 @@ TEST_P(BrokerTest, ConnectIsAcceptedAsMqisdpLevel3)
     // mosquitto writes "(p1" for protocol 3.1; the aedes script logs the CONNECT's own fields.
     const QString sExpected = GetParam() == TBrokerKind::Mosquitto ? u"as tessaro_it_connect (p1,"_s
                                                                    : u"CONNECT tessaro_it_connect MQIsdp 3"_s;
-    EXPECT_TRUE(fWaitForF([&] { return Broker.sOutputF().contains(sExpected); }, 3000)) << Broker.sOutputF().toStdString();
+    EXPECT_TRUE(fWaitForF([&] { return Broker.sOutputF().contains(sExpected); }, 3000))
+        << Broker.sOutputF().toStdString();
 
     x.Client.Activate(false);
     ASSERT_TRUE(fWaitForF([&] { return !x.Offline.empty(); }, 5000));
@@ -225,7 +226,8 @@ TEST_P(BrokerTest, GatewaySimulatorAnswersRequests)
         const double dValue = sValue.toDouble();
         EXPECT_GE(dValue, 10.0);
         EXPECT_LE(dValue, 12.5);
-        EXPECT_TRUE(fWaitForF([&] { return x.xFindF(sBase + u"value"_s, sValue) != nullptr; }, 3000)) << sValue.toStdString();
+        EXPECT_TRUE(fWaitForF([&] { return x.xFindF(sBase + u"value"_s, sValue) != nullptr; }, 3000))
+            << sValue.toStdString();
         ++iChecked;
     }
     EXPECT_GE(iChecked, 3);
@@ -237,8 +239,7 @@ TEST_P(BrokerTest, GatewaySimulatorAnswersRequests)
 
 INSTANTIATE_TEST_SUITE_P(Brokers, BrokerTest, ::testing::Values(TBrokerKind::Mosquitto, TBrokerKind::Aedes),
                          [](const ::testing::TestParamInfo<TBrokerKind>& x) {
-                             return x.param == TBrokerKind::Mosquitto ? std::string("mosquitto")
-                                                                      : std::string("aedes");
+                             return x.param == TBrokerKind::Mosquitto ? std::string("mosquitto") : std::string("aedes");
                          });
 
 TEST(BrokerLogin, RefusedLoginDisablesTheClientForGood)

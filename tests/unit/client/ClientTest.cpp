@@ -424,8 +424,8 @@ TEST_F(ClientTest, IncomingQos0And1AreDeliveredAndQos1Acknowledged)
 {
     GoOnlineP();
     Link->FeedP(H("31 05 0001 61 3132") + H("32 08 0002 6162 0005 3334"));
-    EXPECT_THAT(Msgs, ElementsAre(TMsg{u"a"_s, u"12"_s, qtAT_MOST_ONCE, true},
-                                  TMsg{u"ab"_s, u"34"_s, qtAT_LEAST_ONCE, false}));
+    EXPECT_THAT(
+        Msgs, ElementsAre(TMsg{u"a"_s, u"12"_s, qtAT_MOST_ONCE, true}, TMsg{u"ab"_s, u"34"_s, qtAT_LEAST_ONCE, false}));
     EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("40 02 00 05"));
 }
 
