@@ -38,6 +38,13 @@ TQtTransport::TQtTransport() : xSocket_(std::make_unique<QTcpSocket>())
     QObject::connect(xSocket, &QTcpSocket::readyRead, xSocket, [this] {
         if (OnDataAvailable)
             ReportP([this] { OnDataAvailable(0); });
+        // An unbuffered socket that reads the end of the stream drops to unconnected quietly,
+        // without a state or error signal.
+        if (xSocket_->state() == QAbstractSocket::UnconnectedState) {
+            if (iError_ == 0)
+                iError_ = 1 + static_cast<int>(xSocket_->error());
+            HandleUnconnectedP();
+        }
     });
     QObject::connect(xSocket, &QTcpSocket::errorOccurred, xSocket, [this](QAbstractSocket::SocketError eError) {
         if (iError_ == 0)
@@ -65,7 +72,9 @@ void TQtTransport::ConnectP(const QString& sHost, quint16 wPort)
     fCloseRequested_ = false;
     iError_ = 0;
     xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    xSocket_->connectToHost(sHost, wPort);
+    // Unbuffered: a write goes straight to the socket when nothing is queued, without a trip
+    // through the event loop (the read side still buffers what the owner has not read).
+    xSocket_->connectToHost(sHost, wPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 bool TQtTransport::fConnectedF() const
