@@ -8,7 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 
 // ===== Packet and message stores =========================================================
 
-TMQTTPacket::TMQTTPacket() : Stamp(QDateTime::currentDateTime()) {}
+// Stamps in UTC: the same moment, without the time-zone lookup that local time costs on every
+// packet (several microseconds and a file status call each).
+TMQTTPacket::TMQTTPacket() : Stamp(QDateTime::currentDateTimeUtc()) {}
 
 TMQTTPacket::~TMQTTPacket() = default;
 
@@ -22,7 +24,7 @@ void TMQTTPacket::Assign(const TMQTTPacket& From)
     Msg = From.Msg;
 }
 
-TMQTTMessage::TMQTTMessage() : Stamp(QDateTime::currentDateTime()), LastUsed(Stamp) {}
+TMQTTMessage::TMQTTMessage() : Stamp(QDateTime::currentDateTimeUtc()), LastUsed(Stamp) {}
 
 TMQTTMessage::~TMQTTMessage() = default;
 

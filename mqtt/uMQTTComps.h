@@ -59,7 +59,7 @@ template <class T>
 class TMQTTStore
 {
 public:
-    TMQTTStore() : Stamp(QDateTime::currentDateTime()) {}
+    TMQTTStore() : Stamp(QDateTime::currentDateTimeUtc()) {}
     virtual ~TMQTTStore() { Clear(); }
     TMQTTStore(const TMQTTStore&) = delete;
     TMQTTStore& operator=(const TMQTTStore&) = delete;
