@@ -91,15 +91,22 @@ TEST_F(QtTransportTest, BytesBothWaysAndDelayedCloseSendsQueuedBytesFirst)
     EXPECT_EQ(Reports.back(), u"closed 0"_s);
 }
 
-TEST_F(QtTransportTest, PeerClosingIsReportedOnce)
+TEST_F(QtTransportTest, PeerClosingIsReportedOnceAfterItsLastBytes)
 {
     ConnectP();
+    // The last bytes and the end of the stream may come in one go.
+    xPeer->write("\x30\x03\x00\x01\x61", 5);
     xPeer->close();
     ASSERT_TRUE(fWaitForF([&] { return Reports.size() == 2; }));
     fWaitForF([] { return false; }, 100);
+    EXPECT_EQ(Received, "\x30\x03\x00\x01\x61"_ba);
     // A loss the owner did not ask for carries an error.
     EXPECT_EQ(Reports, (std::vector<QString>{u"connected 0"_s, u"closed 1"_s}));
     EXPECT_FALSE(Link->fConnectedF());
+    // The transport can connect anew.
+    ASSERT_TRUE(xServer.isListening());
+    Link->ConnectP(u"127.0.0.1"_s, xServer.serverPort());
+    EXPECT_TRUE(fWaitForF([&] { return Reports.size() == 3 && Link->fConnectedF(); }));
 }
 
 TEST_F(QtTransportTest, DestroyingReportsNothing)
