@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QVariant>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -264,6 +265,39 @@ TEST(BrokerLogin, RefusedLoginDisablesTheClientForGood)
 
     x.Client.SetPassword(u"right-secret"_s);
     ASSERT_TRUE(x.fGoOnlineF());
+}
+
+} // namespace
+
+namespace {
+
+struct TBadArgs
+{
+    QStringList Args;
+    const char* pExpected;
+};
+
+TEST(GatewaySimArguments, BadArgumentsAreRefusedWithAReason)
+{
+    const TBadArgs Cases[] = {
+        {{u"--mac"_s, u"AB:CD"_s, u"--port"_s, u"abc"_s}, "--port needs a number"},
+        {{u"--mac"_s, u"AB:CD"_s, u"--port"_s, u"70000"_s}, "--port needs a number"},
+        {{u"--mac"_s, u"AB:CD"_s, u"--every"_s, u"-5"_s}, "--every needs a number"},
+        {{u"--port"_s, u"1883"_s}, "--mac needs"},
+        {{u"--mac"_s, u"AB/CD"_s}, "--mac needs"},
+        {{u"--mac"_s, u"AB:CD"_s, u"--prefix"_s, u"v#"_s}, "--prefix must"},
+        {{u"--mac"_s, u"AB:CD"_s, u"--value"_s, u"12..x"_s}, "is no range"},
+        {{u"--mac"_s, u"AB:CD"_s, u"--value"_s, u"5..1"_s}, "is no range"},
+    };
+    for (const TBadArgs& x : Cases) {
+        SCOPED_TRACE(x.Args.join(u' ').toStdString());
+        QProcess xSim;
+        xSim.setProcessChannelMode(QProcess::MergedChannels);
+        xSim.start(QString::fromUtf8(TESSARO_GATEWAY_SIM), x.Args);
+        ASSERT_TRUE(xSim.waitForFinished(10000));
+        EXPECT_EQ(xSim.exitCode(), 2);
+        EXPECT_THAT(xSim.readAll().toStdString(), ::testing::HasSubstr(x.pExpected));
+    }
 }
 
 } // namespace
