@@ -78,6 +78,18 @@ protected:
         };
     }
 
+    // A fresh client and a clean record, for tables of cases.
+    void RestartP()
+    {
+        Client.reset();
+        Debugs.clear();
+        iEnableChanges = iOnline = 0;
+        Offline.clear();
+        Msgs.clear();
+        Failures.clear();
+        SetUp();
+    }
+
     // Enabled, link up, CONNECT answered with an accepted CONNACK; what was sent is taken.
     void GoOnlineP()
     {
@@ -211,6 +223,37 @@ TEST_F(ClientTest, DeactivateWhileOnlineSendsDisconnectAndStaysOff)
     xClock.AdvanceP(60000);
     EXPECT_EQ(Link->iConnectCallsF(), 1);
     EXPECT_EQ(xClock.iActiveTimersF(), 0);
+}
+
+TEST_F(ClientTest, DeactivateFromEveryStateEndsInDisabled)
+{
+    enum class TStage
+    {
+        Waiting,
+        Connecting,
+        AwaitingConnAck,
+        Online
+    };
+    for (const TStage eStage : {TStage::Waiting, TStage::Connecting, TStage::AwaitingConnAck, TStage::Online}) {
+        SCOPED_TRACE(int(eStage));
+        RestartP();
+        Client->Activate(true);
+        if (eStage != TStage::Waiting)
+            xClock.AdvanceP(100);
+        if (eStage == TStage::AwaitingConnAck || eStage == TStage::Online)
+            Link->AcceptP();
+        if (eStage == TStage::Online)
+            Link->FeedP(ConnAckAccepted);
+        const int iAttempts = Link->iConnectCallsF();
+        Client->Activate(false);
+        xClock.AdvanceP(60000);
+        EXPECT_FALSE(Client->Enabled());
+        EXPECT_FALSE(Client->Online());
+        EXPECT_EQ(Link->eStateF(), TFakeTransport::TState::Closed);
+        EXPECT_EQ(Link->iConnectCallsF(), iAttempts);
+        EXPECT_EQ(xClock.iActiveTimersF(), 0);
+        EXPECT_EQ(Offline, eStage == TStage::Online ? std::vector<bool>{true} : std::vector<bool>{});
+    }
 }
 
 TEST_F(ClientTest, RefusedLoginDisablesWithoutOfflineOrReconnect)
