@@ -93,7 +93,18 @@ void TQtTransport::SendP(const QByteArray& Data)
 
 QByteArray TQtTransport::ReceiveAllF()
 {
-    return xSocket_->readAll();
+    QByteArray Data;
+    for (;;) {
+        const qint64 iRead = xSocket_->read(RxChunk_.data(), RxChunk_.size());
+        if (iRead <= 0)
+            break;
+        Data.append(RxChunk_.constData(), iRead);
+        // A short read drained the socket; asking again would only return "try later". The end
+        // of the stream, if it came too, is read on the next notification.
+        if (iRead < RxChunk_.size())
+            break;
+    }
+    return Data;
 }
 
 QString TQtTransport::sLocalPortF() const

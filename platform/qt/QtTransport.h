@@ -28,6 +28,8 @@ private:
     void ReportClosedP();
 
     std::unique_ptr<QTcpSocket> xSocket_;
+    // Reused for every read, so that a notification costs no fresh allocation of a chunk.
+    QByteArray RxChunk_ = QByteArray(16384, Qt::Uninitialized);
     // A connection attempt was started and its close report is still to come.
     bool fCloseDue_ = false;
     bool fConnectedReported_ = false;
