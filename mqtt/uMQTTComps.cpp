@@ -82,7 +82,6 @@ TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, con
 #include "platform/qt/QtOneShotTimer.h"
 #include "platform/qt/QtTransport.h"
 
-#include <QThread>
 #include <algorithm>
 #include <bitset>
 #include <memory>
@@ -384,8 +383,9 @@ void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
         sNote = u"New Message("_s + QString::number(anID) + u")"_s;
     }
     Debug(u"Send "_s + MsgTypeNames[bFirst >> 4] + u" "_s + sNote);
+    // No yield after sending: the bytes are on the socket already, and handing the processor
+    // to the broker here only delays what this handler does next (the delivery after a PUBACK).
     Link->SendP(aPacket);
-    QThread::yieldCurrentThread();
 }
 
 void TMQTTClient::RetryTickP()
