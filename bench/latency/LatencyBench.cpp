@@ -4,7 +4,8 @@
 // single-threaded loop) make the same round trip over MQTT 3.1 against the same broker in the
 // same run, at QoS 0 and 1.
 //
-// Usage: bench_latency [MESSAGES]   (default 3000, plus 200 warm-up messages per run)
+// Usage: bench_latency [MESSAGES]   (default 3000 per client and QoS, in 6 rounds that alternate
+// which client goes first, each round after 200 warm-up messages)
 
 #include "mqtt/uMQTTComps.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <mosquitto.h>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +33,8 @@ using TClock = std::chrono::steady_clock;
 namespace {
 
 constexpr int iWarmUp = 200;
+// Each client's messages are split over this many rounds.
+constexpr int iRounds = 6;
 constexpr int iTimeoutMs = 120000;
 
 struct TStats
@@ -158,6 +162,8 @@ std::optional<std::vector<double>> RunOursF(quint16 wPort, TMQTTQOSType eQos, in
             xLoop.exit(0);
             return;
         }
+        // The next message once control is back in the loop, as the libmosquitto run publishes
+        // after its loop call returned.
         QTimer::singleShot(0, &xLoop, PublishNext);
     };
     xClient.Activate(true);
@@ -239,7 +245,7 @@ int main(int argc, char** argv)
     if (argc > 1) {
         bool fOk = false;
         iMessages = QString::fromLocal8Bit(argv[1]).toInt(&fOk);
-        if (!fOk || iMessages < 1) {
+        if (!fOk || iMessages < iRounds) {
             std::fprintf(stderr, "usage: bench_latency [MESSAGES]\n");
             return 2;
         }
@@ -248,21 +254,48 @@ int main(int argc, char** argv)
     if (!xBroker.fStartF())
         return 1;
     mosquitto_lib_init();
-    std::printf("publish-to-delivery latency through mosquitto on 127.0.0.1:%u, MQTT 3.1, %d messages per run "
-                "(after %d warm-up)\n",
-                unsigned(xBroker.wPort), iMessages, iWarmUp);
+    std::printf("publish-to-delivery latency through mosquitto on 127.0.0.1:%u, MQTT 3.1, %d messages per client "
+                "and QoS in %d alternating rounds (each after %d warm-up messages)\n",
+                unsigned(xBroker.wPort), iMessages, iRounds, iWarmUp);
     std::printf("%-14s %4s %12s %12s %12s\n", "client", "QoS", "median us", "p99 us", "mean us");
     int iRc = 0;
     for (const int iQos : {0, 1}) {
-        const auto Ours = RunOursF(xBroker.wPort, static_cast<TMQTTQOSType>(iQos), iMessages);
-        const auto Lib = RunLibmosquittoF(xBroker.wPort, iQos, iMessages);
-        for (const auto& [pName, Run] : {std::pair{"TMQTTClient", &Ours}, std::pair{"libmosquitto", &Lib}}) {
-            if (!*Run) {
+        // Rounds alternate which client goes first, so that a drift of the machine's load
+        // weighs on both alike; the samples of all rounds are pooled.
+        std::vector<double> Ours;
+        std::vector<double> Lib;
+        bool fOursOk = true;
+        bool fLibOk = true;
+        for (int iRound = 0; iRound < iRounds; ++iRound) {
+            const int n = iMessages / iRounds + (iRound < iMessages % iRounds ? 1 : 0);
+            const auto RunOursP = [&] {
+                const auto x = RunOursF(xBroker.wPort, static_cast<TMQTTQOSType>(iQos), n);
+                fOursOk = fOursOk && x.has_value();
+                if (x)
+                    Ours.insert(Ours.end(), x->begin(), x->end());
+            };
+            const auto RunLibP = [&] {
+                const auto x = RunLibmosquittoF(xBroker.wPort, iQos, n);
+                fLibOk = fLibOk && x.has_value();
+                if (x)
+                    Lib.insert(Lib.end(), x->begin(), x->end());
+            };
+            if (iRound % 2 == 0) {
+                RunOursP();
+                RunLibP();
+            } else {
+                RunLibP();
+                RunOursP();
+            }
+        }
+        for (const auto& [pName, fOk, Run] :
+             {std::tuple{"TMQTTClient", fOursOk, &Ours}, std::tuple{"libmosquitto", fLibOk, &Lib}}) {
+            if (!fOk || Run->empty()) {
                 std::printf("%-14s %4d  failed\n", pName, iQos);
                 iRc = 1;
                 continue;
             }
-            const TStats x = StatsF(**Run);
+            const TStats x = StatsF(*Run);
             std::printf("%-14s %4d %12.1f %12.1f %12.1f\n", pName, iQos, x.dMedianUs, x.dP99Us, x.dMeanUs);
         }
         std::fflush(stdout);
