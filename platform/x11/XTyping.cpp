@@ -1,6 +1,9 @@
 #include "platform/x11/XTyping.h"
 
 #include "platform/SysUtils.h"
+#include "platform/x11/XRawKeys.h"
+
+#include <QScopeGuard>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -153,10 +156,16 @@ void TXTypingInjector::SendEventsP(const TKeyEventList& Events)
     }
     OpenP();
     TScopedXErrorHandler xGuard(xDisplay_);
-    for (const TKeyEvent& xEvent : Events) {
-        // The XTest time argument is a delay, not a time stamp: never wait between events.
-        if (XTestFakeKeyEvent(xDisplay_, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False, CurrentTime) == 0)
-            throw Exception(u"The X server %1 refused a synthetic key event"_s.arg(sDisplayNameF()));
+    // Marks around the job tell the keyboard hook (XRawKeys) that these keys are our own.
+    RawKeysOwnTypingBeginP(xDisplay_);
+    {
+        auto EndMark = qScopeGuard([this] { RawKeysOwnTypingEndP(xDisplay_); });
+        for (const TKeyEvent& xEvent : Events) {
+            // The XTest time argument is a delay, not a time stamp: never wait between events.
+            if (XTestFakeKeyEvent(xDisplay_, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False,
+                                  CurrentTime) == 0)
+                throw Exception(u"The X server %1 refused a synthetic key event"_s.arg(sDisplayNameF()));
+        }
     }
     XFlush(xDisplay_);
     ++iFlushCount_;

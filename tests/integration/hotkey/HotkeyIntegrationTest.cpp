@@ -208,3 +208,17 @@ TEST_F(HotkeyIntegrationTest, OwnTypingIsNotReported)
     XdotoolP({u"key"_s, u"F7"_s}, {{VK_F7_MARKER, true}});
     EXPECT_EQ(OfKeyF(VK_A).size(), 2u);
 }
+
+#ifdef TESSARO_TYPE_PROGRAM
+// tessaro-type types through the same unit as the program, in a process of its own: its keys
+// are marked as own typing and not reported.
+TEST_F(HotkeyIntegrationTest, TessaroTypeIsNotReported)
+{
+    ASSERT_TRUE(fRunF(QString::fromUtf8(TESSARO_TYPE_PROGRAM), {u"b1A"_s}));
+    XdotoolP({u"key"_s, u"F7"_s}, {{VK_F7_MARKER, true}});
+    EXPECT_TRUE(OfKeyF(VK_A + 1).empty());
+    EXPECT_TRUE(OfKeyF(VK_0 + 1).empty());
+    EXPECT_TRUE(OfKeyF(VK_A).empty());
+    EXPECT_TRUE(OfKeyF(VK_SHIFT).empty()) << "the Shift of the capital is typed too";
+}
+#endif
