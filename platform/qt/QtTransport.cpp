@@ -93,16 +93,15 @@ void TQtTransport::SendP(const QByteArray& Data)
 
 QByteArray TQtTransport::ReceiveAllF()
 {
+    // Until the socket has nothing more: what arrived meanwhile is taken in the same pass (a
+    // QoS 1 PUBLISH often follows its PUBACK within microseconds), and so is the end of the
+    // stream.
     QByteArray Data;
     for (;;) {
         const qint64 iRead = xSocket_->read(RxChunk_.data(), RxChunk_.size());
         if (iRead <= 0)
             break;
         Data.append(RxChunk_.constData(), iRead);
-        // A short read drained the socket; asking again would only return "try later". The end
-        // of the stream, if it came too, is read on the next notification.
-        if (iRead < RxChunk_.size())
-            break;
     }
     return Data;
 }
