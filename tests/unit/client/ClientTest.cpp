@@ -168,6 +168,20 @@ TEST_F(ClientTest, ConnectCarriesGeneratedIdentifierKeptAcrossReconnects)
     EXPECT_EQ(iAsked, 1);
 }
 
+TEST_F(ClientTest, CredentialsAndWillGoIntoTheNextConnect)
+{
+    Client->SetClientID(u"c"_s);
+    Client->SetUsername(u"u"_s);
+    Client->SetPassword(u"p"_s);
+    Client->SetWill(u"w"_s, u"x"_s, qtAT_LEAST_ONCE, false);
+    Client->Activate(true);
+    xClock.AdvanceP(100);
+    Link->AcceptP();
+    // flags C0 (user, password) | 0C (will, will QoS 1); payload "c", "w", "x", "u", "p"
+    EXPECT_THAT(Hex(Link->TakeSentF()),
+                ElementsAre(Hex(H("10 1B 0006 4D5149736470 03 CC 000A 0001 63 0001 77 0001 78 0001 75 0001 70"))));
+}
+
 TEST_F(ClientTest, LinkDroppedWhileOnlineReconnectsSixSecondsLater)
 {
     GoOnlineP();
