@@ -67,7 +67,9 @@ TEST_F(QtTransportTest, RefusedAttemptReportsConnectErrorThenClose)
 TEST_F(QtTransportTest, UnknownHostIsReportedLikeARefusal)
 {
     Link->ConnectP(u"no-such-host.invalid"_s, 1883);
-    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }, 10000));
+    // The resolver answers at once here; a machine with an unreachable name server may take its
+    // time-outs first.
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }, 40000));
     EXPECT_EQ(Reports, (std::vector<QString>{u"connected 1"_s, u"closed 1"_s}));
 }
 
