@@ -8,6 +8,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
+// xcb's XKB header names a member "explicit", a C++ keyword.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#pragma clang diagnostic pop
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -96,8 +103,10 @@ void TXTypingInjector::OpenP()
         XCloseDisplay(xDisplay);
         throw Exception(u"Cannot open the X display %1 for reading the keymap"_s.arg(sDisplayNameF()));
     }
+    std::uint8_t iXkbEventBase = 0;
     if (!xkb_x11_setup_xkb_extension(xXcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &iXkbEventBase,
+                                     nullptr)) {
         xcb_disconnect(xXcb);
         XCloseDisplay(xDisplay);
         throw Exception(u"The X server %1 has no usable XKB extension"_s.arg(sDisplayNameF()));
@@ -112,39 +121,77 @@ void TXTypingInjector::OpenP()
         XCloseDisplay(xDisplay);
         throw Exception(u"The X server %1 reports no core keyboard"_s.arg(sDisplayNameF()));
     }
+    // Layout switches (setxkbmap, a desktop's layout menu) replace the keymap; these
+    // notifications say when the kept one is stale.
+    constexpr std::uint16_t wKeymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr std::uint16_t wAllMapParts = 0xFF;
+    xcb_generic_error_t* xSelectError = xcb_request_check(
+        xXcb, xcb_xkb_select_events_checked(xXcb, static_cast<xcb_xkb_device_spec_t>(iDevice), wKeymapEvents, 0,
+                                            wKeymapEvents, wAllMapParts, wAllMapParts, nullptr));
+    if (xSelectError != nullptr) {
+        free(xSelectError);
+        xkb_context_unref(xContext);
+        xcb_disconnect(xXcb);
+        XCloseDisplay(xDisplay);
+        throw Exception(u"The X server %1 does not report keymap changes"_s.arg(sDisplayNameF()));
+    }
     xDisplay_ = xDisplay;
     xXcb_ = xXcb;
     xContext_ = xContext;
     iDeviceId_ = iDevice;
+    iXkbEventBase_ = iXkbEventBase;
 }
 
 TKeyboardView TXTypingInjector::ReadKeyboardF()
 {
     OpenP();
-    TKeyboardView xView;
-    xkb_keymap* xKeymap = xkb_x11_keymap_new_from_device(xContext_, xXcb_, iDeviceId_, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (xKeymap == nullptr)
-        throw Exception(u"Cannot read the keymap of the X server %1"_s.arg(sDisplayNameF()));
-    xView.xKeymap.reset(xKeymap, &xkb_keymap_unref);
-
-    xkb_state* xState = xkb_x11_state_new_from_device(xKeymap, xXcb_, iDeviceId_);
-    if (xState == nullptr)
+    // Both requests go out together: one round trip for the state and the held keys.
+    const xcb_xkb_get_state_cookie_t xStateCookie =
+        xcb_xkb_get_state(xXcb_, static_cast<xcb_xkb_device_spec_t>(iDeviceId_));
+    const xcb_query_keymap_cookie_t xKeysCookie = xcb_query_keymap(xXcb_);
+    std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> xState(
+        xcb_xkb_get_state_reply(xXcb_, xStateCookie, nullptr), &free);
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys(
+        xcb_query_keymap_reply(xXcb_, xKeysCookie, nullptr), &free);
+    if (!xState || !xKeys)
         throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
-    xView.iLayout = xkb_state_serialize_layout(xState, XKB_STATE_LAYOUT_EFFECTIVE);
-    xView.iLockedMods = xkb_state_serialize_mods(xState, XKB_STATE_MODS_LOCKED);
-    xkb_state_unref(xState);
 
-    xcb_generic_error_t* xError = nullptr;
-    xcb_query_keymap_reply_t* xKeys = xcb_query_keymap_reply(xXcb_, xcb_query_keymap(xXcb_), &xError);
-    if (xKeys == nullptr) {
-        free(xError);
-        throw Exception(u"Cannot read the pressed keys of the X server %1"_s.arg(sDisplayNameF()));
+    // Every notification the server sent before these replies is queued by now.
+    bool fStale = !xKeymap_;
+    while (xcb_generic_event_t* xEvent = xcb_poll_for_queued_event(xXcb_)) {
+        if ((xEvent->response_type & 0x7F) == iXkbEventBase_)
+            fStale = true;
+        free(xEvent);
     }
+    if (fStale) {
+        xkb_keymap* xKeymap =
+            xkb_x11_keymap_new_from_device(xContext_, xXcb_, iDeviceId_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (xKeymap == nullptr) {
+            xKeymap_.reset();
+            throw Exception(u"Cannot read the keymap of the X server %1"_s.arg(sDisplayNameF()));
+        }
+        xKeymap_.reset(xKeymap, &xkb_keymap_unref);
+        ++iKeymapReadCount_;
+    }
+
+    TKeyboardView xView;
+    xView.xKeymap = xKeymap_;
+    // The server's modifier and group fields feed an xkbcommon state exactly as
+    // xkb_x11_state_new_from_device does.
+    std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> xKbState(xkb_state_new(xKeymap_.get()), &xkb_state_unref);
+    if (!xKbState)
+        throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
+    xkb_state_update_mask(xKbState.get(), xState->baseMods, xState->latchedMods, xState->lockedMods,
+                          static_cast<xkb_layout_index_t>(xState->baseGroup),
+                          static_cast<xkb_layout_index_t>(xState->latchedGroup),
+                          static_cast<xkb_layout_index_t>(xState->lockedGroup));
+    xView.iLayout = xkb_state_serialize_layout(xKbState.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+    xView.iLockedMods = xkb_state_serialize_mods(xKbState.get(), XKB_STATE_MODS_LOCKED);
+
     for (unsigned iKey = iXKeycodeOffset; iKey < 256; ++iKey) {
         if ((xKeys->keys[iKey / 8] & (1u << (iKey % 8))) != 0)
             xView.HeldKeys.push_back(static_cast<std::uint16_t>(iKey - iXKeycodeOffset));
     }
-    free(xKeys);
     return xView;
 }
 

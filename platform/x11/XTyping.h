@@ -1,15 +1,19 @@
 #pragma once
-// Synthetic typing on an X server: the keymap is read with xkbcommon-x11 at the start of
+// Synthetic typing on an X server: the keyboard is read with xkbcommon-x11 at the start of
 // every job (the user may switch layouts at any time) and the events of one text go out as
-// XTest requests in one flush.
+// XTest requests in one flush. The compiled keymap is kept until the server announces a new
+// one (XKB new-keyboard or map notification); layout, locks and held keys are read afresh
+// for every job in one round trip.
 
 #include "platform/KeyInjector.h"
 
 #include <cstdint>
+#include <memory>
 
 struct _XDisplay;
 struct xcb_connection_t;
 struct xkb_context;
+struct xkb_keymap;
 
 class TXTypingInjector final : public TKeyInjector
 {
@@ -25,6 +29,8 @@ public:
 
     // The number of flushes that carried key events so far (one per text).
     std::uint64_t iFlushCountF() const { return iFlushCount_; }
+    // The number of times the keymap was compiled from the server's description.
+    std::uint64_t iKeymapReadCountF() const { return iKeymapReadCount_; }
 
 private:
     void OpenP();
@@ -33,5 +39,8 @@ private:
     xcb_connection_t* xXcb_ = nullptr; // keymap, layout and key state
     xkb_context* xContext_ = nullptr;
     std::int32_t iDeviceId_ = -1;
+    std::uint8_t iXkbEventBase_ = 0;
+    std::shared_ptr<xkb_keymap> xKeymap_; // until the server announces another
     std::uint64_t iFlushCount_ = 0;
+    std::uint64_t iKeymapReadCount_ = 0;
 };

@@ -3,6 +3,8 @@
 // modifiers held by another client (xdotool), and the receiver must get exactly the text.
 // Afterwards no modifier key may be left down.
 
+#include "Vx/keyboard/VxKeyboard.h"
+#include "platform/x11/XTyping.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -252,6 +254,28 @@ INSTANTIATE_TEST_SUITE_P(
                     u"^"_s},
         TLayoutCase{"us", u"English (US)"_s, CommonTexts + QStringList{u"`!#$%^&*()_"_s, u"x@y.com\r"_s}, u"€"_s}),
     [](const auto& xInfo) { return std::string(xInfo.param.sLayout); });
+
+// The typing keeps its compiled keymap between values and must notice a layout switch
+// made by another program in between.
+TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
+{
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
+    TXTypingInjector xInjector;
+    EXPECT_EQ(sLayoutNameF(xInjector.ReadKeyboardF()), u"German"_s);
+    EXPECT_EQ(sLayoutNameF(xInjector.ReadKeyboardF()), u"German"_s);
+    EXPECT_EQ(xInjector.iKeymapReadCountF(), 1u);
+
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"us"_s}).iExit, 0);
+    const TKeyboardView xView = xInjector.ReadKeyboardF();
+    EXPECT_EQ(sLayoutNameF(xView), u"English (US)"_s);
+    EXPECT_EQ(xInjector.iKeymapReadCountF(), 2u);
+    // The new keymap types what the new layout has: "z" is next to "t" on us.
+    EXPECT_EQ(PlanStringF(xView, u"z"_s, false, 0).front().wScan, 0x2C);
+
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
+    EXPECT_EQ(PlanStringF(xInjector.ReadKeyboardF(), u"z"_s, false, 0).front().wScan, 0x15);
+    EXPECT_EQ(xInjector.iKeymapReadCountF(), 3u);
+}
 
 TEST(TypingToolTest, WrongArgumentsAreRefused)
 {
