@@ -19,6 +19,11 @@ QString sProgramPathF(const QString& sName)
     return sPath;
 }
 
+QString sGatewaySimPathF()
+{
+    return QString::fromUtf8(TESSARO_GATEWAY_SIM);
+}
+
 TBrokerProcess::TBrokerProcess(TBrokerKind eKind) : eKind_(eKind) {}
 
 TBrokerProcess::~TBrokerProcess()

@@ -42,3 +42,5 @@ private:
 
 // A program found on PATH or in the system folders (mosquitto lives in /usr/sbin).
 QString sProgramPathF(const QString& sName);
+// The built tessaro-gateway-sim.
+QString sGatewaySimPathF();

@@ -199,7 +199,7 @@ TEST_P(BrokerTest, GatewaySimulatorAnswersRequests)
     const QString sBase = u"velm/"_s + sMac + u"/digimatic/"_s;
     QProcess xSim;
     ASSERT_TRUE(TestSupport::fStartAndWaitForLineF(
-        xSim, QString::fromUtf8(TESSARO_GATEWAY_SIM),
+        xSim, sGatewaySimPathF(),
         {u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(Broker.wPortF()), u"--mac"_s, sMac, u"--value"_s,
          u"10.000..12.500"_s, u"--retained"_s, u"9.999"_s, u"--every"_s, u"300"_s},
         u"READY"_s));
@@ -293,7 +293,7 @@ TEST(GatewaySimArguments, BadArgumentsAreRefusedWithAReason)
         SCOPED_TRACE(x.Args.join(u' ').toStdString());
         QProcess xSim;
         xSim.setProcessChannelMode(QProcess::MergedChannels);
-        xSim.start(QString::fromUtf8(TESSARO_GATEWAY_SIM), x.Args);
+        xSim.start(sGatewaySimPathF(), x.Args);
         ASSERT_TRUE(xSim.waitForFinished(10000));
         EXPECT_EQ(xSim.exitCode(), 2);
         EXPECT_THAT(xSim.readAll().toStdString(), ::testing::HasSubstr(x.pExpected));
