@@ -377,12 +377,13 @@ void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
     if (KeepAlive() > 0)
         xKeepAliveTimer_->StartP(int(KeepAlive()) * iKeepAliveMsPerSecond);
     const quint8 bFirst = static_cast<quint8>(aPacket[0]);
-    QString sNote;
-    if (fNeedsAckF(bFirst) && anID > 0) {
+    const bool fStored = fNeedsAckF(bFirst) && anID > 0;
+    if (fStored)
         InFlight->AddPacket(anID, aPacket, static_cast<quint32>(iRetry), RetryTime());
-        sNote = u"New Message("_s + QString::number(anID) + u")"_s;
-    }
-    Debug(u"Send "_s + MsgTypeNames[bFirst >> 4] + u" "_s + sNote);
+    // Every packet passes here: the text is only built for a listener.
+    if (OnDebug)
+        Debug(u"Send "_s + MsgTypeNames[bFirst >> 4] + u" "_s +
+              (fStored ? u"New Message("_s + QString::number(anID) + u")"_s : QString()));
     // No yield after sending: the bytes are on the socket already, and handing the processor
     // to the broker here only delays what this handler does next (the delivery after a PUBACK).
     Link->SendP(aPacket);
@@ -538,7 +539,8 @@ void TMQTTClient::HandlePublish(quint16 anID, const QString& aTopic, const QStri
 void TMQTTClient::HandlePubAck(quint16 anID)
 {
     InFlight->DelPacket(anID);
-    Debug(u"ACK Message "_s + QString::number(anID) + u" done."_s);
+    if (OnDebug)
+        Debug(u"ACK Message "_s + QString::number(anID) + u" done."_s);
 }
 
 void TMQTTClient::HandlePubRec(quint16 anID)

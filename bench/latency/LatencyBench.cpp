@@ -149,6 +149,8 @@ std::optional<std::vector<double>> RunOursF(quint16 wPort, TMQTTQOSType eQos, in
                 (quint32(xClient.Subscriptions[0].iObject) & 0xFF00u) != 0xFF00u)
                 return;
             fStarted = true;
+            // No debug listener while measuring: the libmosquitto run has no log callback either.
+            xClient.OnDebug = nullptr;
             PublishNext();
         });
     };
