@@ -56,6 +56,22 @@ bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStri
     return true;
 }
 
+TRun RunF(const QString& sProgram, const QStringList& Args, int iTimeoutMs)
+{
+    QProcess xProc;
+    xProc.start(sProgram, Args);
+    TRun x;
+    if (!xProc.waitForStarted(iTimeoutMs) || !xProc.waitForFinished(iTimeoutMs)) {
+        ADD_FAILURE() << sProgram.toStdString() << " did not run to its end: " << xProc.errorString().toStdString();
+        StopProcessP(xProc);
+        return x;
+    }
+    x.iExit = xProc.exitStatus() == QProcess::NormalExit ? xProc.exitCode() : -1;
+    x.sOut = QString::fromUtf8(xProc.readAllStandardOutput());
+    x.sErr = QString::fromUtf8(xProc.readAllStandardError());
+    return x;
+}
+
 void StopProcessP(QProcess& xProc, int iGraceMs)
 {
     if (xProc.state() == QProcess::NotRunning)

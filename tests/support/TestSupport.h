@@ -21,6 +21,24 @@ quint16 iFreeTcpPortF();
 bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args,
                            const QString& sReadyText, int iTimeoutMs = 10000);
 
+// What a program that ran to its end left behind.
+struct TRun
+{
+    int iExit = -1; // -1: did not start, did not end in time, or crashed
+    QString sOut;
+    QString sErr;
+};
+
+// Runs sProgram to its end (at most iTimeoutMs) and returns its exit code and output. A program
+// that cannot start or does not end in time fails the test.
+TRun RunF(const QString& sProgram, const QStringList& Args, int iTimeoutMs = 20000);
+
+// True when sProgram ran and exited with 0.
+inline bool fRunF(const QString& sProgram, const QStringList& Args, int iTimeoutMs = 20000)
+{
+    return RunF(sProgram, Args, iTimeoutMs).iExit == 0;
+}
+
 // Ends a child process: terminate, then kill after iGraceMs.
 void StopProcessP(QProcess& xProc, int iGraceMs = 3000);
 

@@ -16,16 +16,7 @@ using namespace VirtualKeys;
 
 namespace {
 
-bool fRunF(const QString& sProgram, const QStringList& Args)
-{
-    QProcess xProc;
-    xProc.start(sProgram, Args);
-    if (!xProc.waitForFinished(10000)) {
-        TestSupport::StopProcessP(xProc);
-        return false;
-    }
-    return xProc.exitStatus() == QProcess::NormalExit && xProc.exitCode() == 0;
-}
+using TestSupport::fRunF;
 
 class HotkeyFrameX11Test : public ::testing::Test
 {

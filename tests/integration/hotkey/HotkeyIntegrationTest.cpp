@@ -37,16 +37,7 @@ struct TReceived
     unsigned iXkbMods = 0; // the server's modifier state when the message was handled
 };
 
-bool fRunF(const QString& sProgram, const QStringList& Args)
-{
-    QProcess xProc;
-    xProc.start(sProgram, Args);
-    if (!xProc.waitForFinished(10000)) {
-        TestSupport::StopProcessP(xProc);
-        return false;
-    }
-    return xProc.exitStatus() == QProcess::NormalExit && xProc.exitCode() == 0;
-}
+using TestSupport::fRunF;
 
 class HotkeyIntegrationTest : public ::testing::Test
 {

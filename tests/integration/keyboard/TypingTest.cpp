@@ -20,6 +20,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
+using TestSupport::RunF;
+using TestSupport::TRun;
 
 // Readable texts in failure messages (Enter and Tab shown as \r and \t).
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -36,29 +38,6 @@ QString sBinF(const QString& sName)
     return QCoreApplication::applicationDirPath() + u"/"_s + sName;
 }
 
-struct TRun
-{
-    int iExit = -1;
-    QString sOut;
-    QString sErr;
-};
-
-TRun RunF(const QString& sProgram, const QStringList& Args)
-{
-    QProcess xProc;
-    xProc.start(sProgram, Args);
-    TRun x;
-    if (!xProc.waitForStarted(10000) || !xProc.waitForFinished(20000)) {
-        ADD_FAILURE() << sProgram.toStdString() << " did not run: " << xProc.errorString().toStdString();
-        xProc.kill();
-        xProc.waitForFinished();
-        return x;
-    }
-    x.iExit = xProc.exitStatus() == QProcess::NormalExit ? xProc.exitCode() : -1;
-    x.sOut = QString::fromUtf8(xProc.readAllStandardOutput());
-    x.sErr = QString::fromUtf8(xProc.readAllStandardError());
-    return x;
-}
 
 // The receiver window and what it reported so far.
 class TReceiver
