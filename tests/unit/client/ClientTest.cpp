@@ -448,8 +448,10 @@ TEST_F(ClientTest, RetriesPauseWhileOfflineAndContinueAfterReconnect)
     Link->AcceptP();
     Link->FeedP(ConnAckAccepted);
     Link->TakeSentF();
-    // 3 s of the 6 s were left when the link went.
-    EXPECT_EQ(iNextSendAtF(3050), xClock.iNowMsF());
+    // 3 s of the 6 s were left when the link went. The reconnect time is read before the
+    // clock moves on: iNextSendAtF advances it.
+    const qint64 iReconnectMs = xClock.iNowMsF();
+    EXPECT_EQ(iNextSendAtF(3050), iReconnectMs + 3000);
     ASSERT_FALSE(Link->SentF().isEmpty());
     EXPECT_EQ(quint8(Link->SentF().last()[0]), 0x3A);
 }
