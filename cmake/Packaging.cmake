@@ -1,0 +1,51 @@
+# Installation of the desktop files and the Debian package (cpack -G DEB in the build folder).
+# The program and the keyboard-hook library carry their own install rules (app/, hook/); the
+# program's install run path ($ORIGIN/../lib/tessaro) finds the library.
+include(GNUInstallDirs)
+
+set(tessaro_package_dir ${PROJECT_SOURCE_DIR}/app/package)
+install(FILES ${tessaro_package_dir}/tessaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tessaro_package_dir}/tessaro.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Autostart entry, off until the user switches it on in the session settings. Its folder is
+# decided at install time: /etc/xdg/autostart for the prefix /usr (the package), else below the
+# prefix.
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(tessaro_autostart_dir /etc/xdg/autostart)
+    else()
+        set(tessaro_autostart_dir \"\${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart\")
+    endif()
+    file(INSTALL DESTINATION \"\${tessaro_autostart_dir}\" TYPE FILE RENAME tessaro.desktop
+        FILES \"${tessaro_package_dir}/tessaro-autostart.desktop\")
+")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tessaro)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Velmora)
+set(CPACK_PACKAGE_CONTACT "Velmora <tessaro@velmora.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Types measurement values received over MQTT into the focused application")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tessaro is a tray program for X11 desktops. It listens to the MQTT gateway of a measuring\n"
+    "instrument and types every fresh reading into the window that has the keyboard focus,\n"
+    "optionally with the locale's decimal separator and an Enter key. A global hotkey asks the\n"
+    "gateway for a reading. The user interface is German.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Install into the staging folder with DESTDIR, so that the prefix is /usr at install time.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so no library dependency names them: the X11 platform plugin of Qt.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# A Secret Service keeps the MQTT password; without one the default password applies.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager")
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE tessaro_deb_arch
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT tessaro_deb_arch)
+    set(tessaro_deb_arch amd64)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${tessaro_deb_arch})
+set(CPACK_DEBIAN_FILE_NAME "tessaro_${CPACK_PACKAGE_VERSION}_${tessaro_deb_arch}.deb")
+include(CPack)
