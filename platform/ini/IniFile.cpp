@@ -10,7 +10,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +79,19 @@ bool fBinaryF(const QByteArray& Data)
     return false;
 }
 
+// Files are written in UTF-8. A file cut off inside a character loses only that character; a
+// hand-edited file in a one-byte code page (not UTF-8 anywhere) still loads, as Latin-1.
+QString sDecodeF(const QByteArray& Data)
+{
+    for (qsizetype iCut = 0; iCut <= 3 && iCut <= Data.size(); ++iCut) {
+        QStringDecoder Utf8(QStringDecoder::Utf8);
+        const QString sText = Utf8(Data.first(Data.size() - iCut));
+        if (!Utf8.hasError())
+            return sText;
+    }
+    return QString::fromLatin1(Data);
+}
+
 // Removes the unquoted characters cLetter (and blanks next to them) from a locale format.
 QString sDropFieldF(const QString& sFormat, QChar cLetter)
 {
@@ -129,13 +144,16 @@ void TIniFile::LoadP()
         return;
     }
     QFile File(sFileName_);
+    // A file that cannot be read is not overwritten either: saving first has to copy it aside.
     if (!File.open(QIODevice::ReadOnly)) {
         sLoadError_ = u"INI file %1 cannot be read: %2"_s.arg(sFileName_, File.errorString());
+        fKeepDamaged_ = true;
         return;
     }
     QByteArray Data = File.readAll();
     if (File.error() != QFileDevice::NoError) {
         sLoadError_ = u"INI file %1 cannot be read: %2"_s.arg(sFileName_, File.errorString());
+        fKeepDamaged_ = true;
         return;
     }
     if (Data.startsWith("\xEF\xBB\xBF"))
@@ -145,11 +163,7 @@ void TIniFile::LoadP()
         fKeepDamaged_ = true;
         return;
     }
-    // Files are written in UTF-8; a hand-edited file in a one-byte code page still loads.
-    QStringDecoder Utf8(QStringDecoder::Utf8);
-    QString sText = Utf8(Data);
-    if (Utf8.hasError())
-        sText = QString::fromLatin1(Data);
+    const QString sText = sDecodeF(Data);
     const QByteArray Utf8Data = sText.toUtf8();
     if (xDoc_->Ini.LoadData(Utf8Data.constData(), std::size_t(Utf8Data.size())) < 0) {
         xDoc_->Ini.Reset();
@@ -388,14 +402,20 @@ void TIniFile::UpdateFileP()
         fKeepDamaged_ = false;
     }
 
+    // Unbuffered: a buffered QSaveFile that the system lets write only part of the text (disk
+    // full, file size limit) still reports success and renames the cut file over the old one.
+    // Written directly, the short count shows, and the old file is kept.
     QSaveFile File(sFileName_);
-    if (!File.open(QIODevice::WriteOnly))
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EIniError(u"INI file %1 cannot be written: %2"_s.arg(sFileName_, File.errorString()));
     const qint64 iSize = qint64(Text.size());
-    if (File.write(Text.data(), iSize) != iSize) {
-        const QString sError = File.errorString();
+    errno = 0;
+    const qint64 iWritten = File.write(Text.data(), iSize);
+    if (iWritten != iSize) {
+        const QString sError = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : File.errorString();
         File.cancelWriting();
-        throw EIniError(u"INI file %1 cannot be written: %2"_s.arg(sFileName_, sError));
+        throw EIniError(u"INI file %1 cannot be written: %2 of %3 bytes written (%4)"_s.arg(
+            sFileName_, QString::number(qMax(iWritten, qint64(0))), QString::number(iSize), sError));
     }
     if (!File.commit())
         throw EIniError(u"INI file %1 cannot be written: %2"_s.arg(sFileName_, File.errorString()));
