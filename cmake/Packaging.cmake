@@ -37,8 +37,9 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so no library dependency names them: the X11 platform plugin of Qt.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Loaded at run time, so no library dependency names them: the X11 platform plugin of Qt and
+# libsecret, through which QtKeychain reaches the Secret Service.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
 # A Secret Service keeps the MQTT password; without one the default password applies.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE tessaro_deb_arch

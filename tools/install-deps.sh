@@ -19,6 +19,9 @@ packages=(
     # real peers and a desktop for the tests
     mosquitto mosquitto-clients libmosquitto-dev
     xvfb xauth x11-xkb-utils x11-utils xdotool trayer
+    # the secret store of the MQTT password (QtKeychain loads libsecret) and a real Secret
+    # Service for its tests
+    libsecret-1-0 gnome-keyring dbus
     nodejs
 )
 

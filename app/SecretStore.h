@@ -1,0 +1,71 @@
+#pragma once
+// The MQTT password in the system's secret store (Secret Service through QtKeychain), never in
+// the INI file and never in a log line. Where no secret store answers, the default password
+// applies and the log says so.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// One secret of the program in the system's secret store. The store answers asynchronously on
+// the GUI thread.
+class TSecretStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TReadResult
+    {
+        Found,
+        NotFound,   // the store answered and holds no such secret
+        Unavailable // no store answered, or it refused
+    };
+
+    TSecretStore(const QString& sService, const QString& sKey, QObject* xOwner = nullptr);
+
+    using TReadDone = std::function<void(TReadResult eResult, const QString& sSecret, const QString& sError)>;
+    using TWriteDone = std::function<void(bool fOk, const QString& sError)>;
+
+    void ReadP(TReadDone Done);
+    void WriteP(const QString& sSecret, TWriteDone Done);
+    // Writes and waits (the event loop runs meanwhile) at most iTimeoutMs: for the end of the
+    // program, when no later event would report the outcome. False with sError on failure.
+    bool fWriteAndWaitF(const QString& sSecret, int iTimeoutMs, QString& sError);
+
+    const QString& sKeyF() const { return sKey_; }
+
+private:
+    QString sService_;
+    QString sKey_;
+};
+
+// The MQTT password: read once at start, written when it changed.
+class TMqttPassword : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char16_t sDefaultPassword[] = u"bluejays";
+
+    // sKey tells settings folders apart: the demo's password is not the user's.
+    TMqttPassword(const QString& sKey, QObject* xOwner = nullptr);
+
+    // Reads the stored password; Apply gets it, or the default when none is stored or no
+    // store answers (the latter is logged through VxLogErrorP).
+    void LoadP(std::function<void(const QString& sPassword)> Apply);
+    // Stores sPassword when it differs from what the store holds. Before LoadP has answered
+    // nothing is written (the store may hold another password). With fWait the call returns
+    // when the store has answered (end of the program). A failure is logged: the password
+    // could not be stored.
+    void SaveP(const QString& sPassword, bool fWait = false);
+
+    bool fLoadedF() const { return fLoaded_; }
+
+private:
+    void WrittenP(const QString& sPassword, bool fOk, const QString& sError);
+
+    TSecretStore xStore_;
+    bool fLoaded_ = false;
+    QString sStored_; // what the store holds, as far as this program knows
+    QString sWriting_;
+};
