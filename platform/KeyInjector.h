@@ -2,7 +2,9 @@
 // The seam between the keystroke planner and the system that receives synthetic keys: the
 // planner asks the backend how the keyboard looks right now (keymap, active layout, keys
 // held down) and hands it the finished event list of one text. The X11 backend lives in
-// platform/x11, a recording backend for tests in platform/fake.
+// platform/x11, a recording backend for tests in platform/fake. The libraries never choose
+// a backend themselves: whoever uses them (the program, a tool, a test) creates one and hands
+// it to TVxKeyboard::SetInjectorP.
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +12,12 @@
 
 struct xkb_keymap;
 
+// X and xkb keycodes are the evdev key codes plus this offset; the program's key events carry
+// evdev codes.
+constexpr std::uint32_t iXKeycodeOffset = 8;
+
 // One synthetic key event. wScan is the evdev key code, which equals the PC scan code for
-// the main block (X keycode - 8).
+// the main block (X keycode - iXKeycodeOffset).
 struct TKeyEvent
 {
     std::uint16_t wScan = 0;
@@ -49,6 +55,3 @@ public:
     // Injects all events in the given order as one batch. Raises Exception on failure.
     virtual void SendEventsP(const TKeyEventList& Events) = 0;
 };
-
-// The backend of this platform; the build links its implementation (platform/x11).
-std::shared_ptr<TKeyInjector> xNewDefaultKeyInjectorF();

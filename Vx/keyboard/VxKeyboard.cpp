@@ -1,5 +1,6 @@
 #include "Vx/keyboard/VxKeyboard.h"
 
+#include "Vx/core/VxConsole.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
 #include "platform/x11/XVirtualKeys.h"
@@ -54,8 +55,7 @@ std::uint16_t wModifierVkF(TShiftState eSS)
 
 namespace {
 
-constexpr xkb_keycode_t iXKeycodeOffset = 8;
-constexpr xkb_keycode_t iFirstXKeycode = 8;
+constexpr xkb_keycode_t iFirstXKeycode = iXKeycodeOffset;
 constexpr xkb_keycode_t iLastXKeycode = 255;
 
 bool fKeypadSymF(xkb_keysym_t iSym)
@@ -111,7 +111,8 @@ class TKeymapView
 {
 public:
     explicit TKeymapView(const TKeyboardView& xView)
-        : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout), iLockedMods_(xView.iLockedMods)
+        : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout), iLockedMods_(xView.iLockedMods),
+          xLayouts_(xKeymap_, iLayout_)
     {
         if (xKeymap_ == nullptr)
             throw Exception(u"No keymap available for typing"_s);
@@ -244,14 +245,8 @@ private:
         return std::nullopt;
     }
 
-    // Keys with fewer layouts than the active index wrap around, as the X server does.
-    xkb_layout_index_t iLayoutOfKeyF(xkb_keycode_t iKey) const
-    {
-        const xkb_layout_index_t n = xkb_keymap_num_layouts_for_key(xKeymap_, iKey);
-        if (n == 0)
-            return XKB_LAYOUT_INVALID;
-        return iLayout_ % n;
-    }
+    // Keys with fewer layouts than the active index follow the keymap's own rule.
+    xkb_layout_index_t iLayoutOfKeyF(xkb_keycode_t iKey) const { return xLayouts_.iLayoutOfKeyF(iKey); }
 
     xkb_keysym_t iFirstSymF(xkb_keycode_t iKey) const
     {
@@ -307,6 +302,7 @@ private:
     xkb_keymap* xKeymap_;
     xkb_layout_index_t iLayout_;
     xkb_mod_mask_t iLockedMods_;
+    TXKeyLayouts xLayouts_;
     mutable std::unique_ptr<xkb_state, TStateUnref> xState_;
     mutable bool fIndexed_ = false;
     mutable std::vector<TLevel> Levels_;
@@ -317,19 +313,18 @@ private:
     std::uint16_t wLevel3Scan_ = 0;
 };
 
-// Builds the event list of one text; eShiftStateHeld follows the list.
+// Builds the event list of one text; eHeld_ follows the list.
 class TPlanner
 {
 public:
     TPlanner(const TKeyboardView& xView, std::int32_t iTimeMs) : xKeys_(xView), iTimeMs_(iTimeMs)
     {
-        eShiftStateHeld = {};
         for (std::uint16_t wScan : xView.HeldKeys) {
             const TShiftState eMod = eModifierOfSymF(xKeys_.iSymOfScanF(wScan));
             for (size_t i = 0; i < ModifierKeys.size(); ++i) {
                 if (eMod.testFlag(ModifierKeys[i].eFlag)) {
                     HeldScans_[i].push_back(wScan);
-                    eShiftStateHeld |= ModifierKeys[i].eFlag;
+                    eHeld_ |= ModifierKeys[i].eFlag;
                 }
             }
         }
@@ -351,27 +346,27 @@ public:
         for (size_t i = 0; i < ModifierKeys.size(); ++i) {
             const TShiftStateFlag eFlag = ModifierKeys[i].eFlag;
             const bool fNeeded = eNeeded.testFlag(eFlag);
-            const bool fHeld = eShiftStateHeld.testFlag(eFlag);
+            const bool fHeld = eHeld_.testFlag(eFlag);
             if (fNeeded && !fHeld) {
                 AddKeyEventP(wPressScanF(i), true);
             } else if (!fNeeded && fHeld) {
                 ReleaseP(i);
             }
         }
-        eShiftStateHeld = eNeeded;
+        eHeld_ = eNeeded;
     }
 
-    // Releases every modifier still in eShiftStateHeld.
+    // Releases every modifier the plan still holds.
     void ReleaseHeldP()
     {
         for (size_t i = 0; i < ModifierKeys.size(); ++i) {
-            if (eShiftStateHeld.testFlag(ModifierKeys[i].eFlag))
+            if (eHeld_.testFlag(ModifierKeys[i].eFlag))
                 ReleaseP(i);
         }
-        eShiftStateHeld = {};
+        eHeld_ = {};
     }
 
-    TKeyEventList TakeEventsF() { return std::move(Events_); }
+    TKeyPlan TakePlanF() { return TKeyPlan{std::move(Events_), eHeld_}; }
 
 private:
     std::uint16_t wPressScanF(size_t i) const
@@ -394,6 +389,7 @@ private:
     TKeymapView xKeys_;
     std::int32_t iTimeMs_;
     std::array<std::vector<std::uint16_t>, ModifierKeys.size()> HeldScans_;
+    TShiftState eHeld_;
     TKeyEventList Events_;
 };
 
@@ -401,7 +397,7 @@ std::shared_ptr<TKeyInjector> xInjector;
 
 } // namespace
 
-TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExtended, std::int32_t iTimeMs)
+TKeyPlan PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExtended, std::int32_t iTimeMs)
 {
     TPlanner xPlan(xView, iTimeMs);
     bool fCommand = false;
@@ -455,7 +451,7 @@ TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool
         xPlan.AddKeyEventP(xStroke->wScan, false);
     }
     xPlan.ReleaseHeldP();
-    return xPlan.TakeEventsF();
+    return xPlan.TakePlanF();
 }
 
 std::uint16_t wScanOfVirtualKeyF(const TKeyboardView& xView, std::uint16_t wVk)
@@ -495,9 +491,10 @@ void TVxKeyboard::SendString(const QString& sSend, bool fExtended)
     if (sSend.isEmpty())
         return;
     TKeyInjector& xInj = InjectorF();
-    const TKeyEventList Events = PlanStringF(xInj.ReadKeyboardF(), sSend, fExtended, iKeystrokeMs);
-    if (!Events.empty())
-        xInj.SendEventsP(Events);
+    const TKeyPlan xPlan = PlanStringF(xInj.ReadKeyboardF(), sSend, fExtended, iKeystrokeMs);
+    eShiftStateHeld = xPlan.eShiftStateHeld;
+    if (!xPlan.Events.empty())
+        xInj.SendEventsP(xPlan.Events);
 }
 
 void TVxKeyboard::SendVirtualKey(std::uint16_t wVk, bool fDown)
@@ -530,6 +527,7 @@ void TVxKeyboard::SetInjectorP(std::shared_ptr<TKeyInjector> xNew)
 TKeyInjector& TVxKeyboard::InjectorF()
 {
     if (!xInjector)
-        xInjector = xNewDefaultKeyInjectorF();
+        throw EOwnUnexpected(
+            u"No typing backend is set: the program hands one to TVxKeyboard::SetInjectorP before it types"_s);
     return *xInjector;
 }

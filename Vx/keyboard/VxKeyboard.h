@@ -4,7 +4,8 @@
 // one batch into whatever window has the keyboard focus.
 //
 // The planning (text -> events) is pure and works on an xkbcommon keymap; the injection is
-// a TKeyInjector backend (X11/XTest in the program, a recording one in tests).
+// a TKeyInjector backend that the user of this unit hands in with TVxKeyboard::SetInjectorP
+// (X11/XTest in the program and the tools, a recording one in tests).
 
 #include "platform/KeyInjector.h"
 #include "platform/ShiftState.h"
@@ -13,7 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-// The modifiers the synthesis believes to be down at the current point of the event list.
+// The modifiers the synthesis believes to be down after the last text it sent
+// (TVxKeyboard::SendString takes them from the plan).
 extern TShiftState eShiftStateHeld;
 
 // Written into the time field of every synthesized event; not a delay. Negative values make
@@ -44,10 +46,17 @@ std::uint16_t wModifierVkF(TShiftState eSS);
 // True when the key with the virtual-key code wVk is down now.
 bool fKeyDownF(std::uint16_t wVk);
 
-// Plans the events that type sSend on the keyboard xView (pure; nothing is sent).
-// eShiftStateHeld is set from the held keys and follows the plan. Raises ERangeError for a
-// character the active layout cannot type and for a negative iTimeMs.
-TKeyEventList PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExtended, std::int32_t iTimeMs);
+// The events of one text and the modifiers the planner believes down after the last of them.
+struct TKeyPlan
+{
+    TKeyEventList Events;
+    TShiftState eShiftStateHeld;
+};
+
+// Plans the events that type sSend on the keyboard xView (pure: nothing is sent and no module
+// variable changes). The modifiers start from the keys xView holds and follow the plan.
+// Raises ERangeError for a character the active layout cannot type and for a negative iTimeMs.
+TKeyPlan PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExtended, std::int32_t iTimeMs);
 
 // The evdev code of the key that the virtual key wVk names on the keyboard xView; 0 when the
 // layout has no such key.
@@ -71,8 +80,9 @@ public:
     // The name of the active keyboard layout; "?" when it cannot be read.
     static QString GetKeyboardLayoutName();
 
-    // The backend the class methods use. Without one set, the X11 backend is created at
-    // first use. Tests set a recording backend; nullptr returns to the default.
+    // The backend the class methods use: the program sets the X11 one at start-up, tools and
+    // tests set theirs; nullptr removes it. Without a backend every call that reads or sends
+    // keys raises EOwnUnexpected (GetKeyboardLayoutName gives "?").
     static void SetInjectorP(std::shared_ptr<TKeyInjector> xInjector);
     static TKeyInjector& InjectorF();
 };

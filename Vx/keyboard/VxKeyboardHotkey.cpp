@@ -1,10 +1,10 @@
 #include "Vx/keyboard/VxKeyboardHotkey.h"
 
 #include "Vx/keyboard/VxKeyboard.h"
+#include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
 #include "platform/x11/XVirtualKeys.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -19,13 +19,17 @@ namespace {
 
 constexpr TShiftState eHotkeyModifiers = TShiftState(ssShift) | ssCtrl | ssAlt;
 
-// The keymap of the X server the program shows its windows on; empty without one (offscreen).
-TXKeyboardMap xCurrentKeymapF()
+// The keyboard as the typing backend sees it (the program hands the X11 one to
+// TVxKeyboard::SetInjectorP at start-up, so this is the server's keymap and layout). No
+// keymap without a backend or when it cannot read the keyboard: then keys outside the name
+// table have no name and key events are translated from Qt's key codes.
+TKeyboardView xCurrentKeyboardF()
 {
-    auto* xX11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!xX11 || !xX11->connection())
+    try {
+        return TVxKeyboard::InjectorF().ReadKeyboardF();
+    } catch (const Exception&) {
         return {};
-    return xKeyboardMapOfConnectionF(xX11->connection());
+    }
 }
 
 // Names of the table; std::nullopt for keys named from the keymap.
@@ -76,15 +80,15 @@ std::optional<QString> sTableNameF(std::uint16_t wKey)
     return std::nullopt;
 }
 
-QString sKeyNameInF(std::uint16_t wKey, std::optional<TXKeyboardMap>& Map)
+QString sKeyNameInF(std::uint16_t wKey, std::optional<TKeyboardView>& xView)
 {
     if (std::optional<QString> sName = sTableNameF(wKey))
         return *sName;
-    if (!Map)
-        Map = xCurrentKeymapF();
-    if (!Map->xKeymap)
+    if (!xView)
+        xView = xCurrentKeyboardF();
+    if (!xView->xKeymap)
         return {};
-    return sKeyNameOfVirtualKeyF(Map->xKeymap.get(), wKey, Map->iLayout);
+    return sKeyNameOfVirtualKeyF(xView->xKeymap.get(), wKey, xView->iLayout);
 }
 
 TShiftState eShiftStateOfQtF(Qt::KeyboardModifiers eModifiers)
@@ -176,8 +180,8 @@ void TfrVxKeyboardHotkey::edHotkeyChange()
 
 QString TfrVxKeyboardHotkey::sKeyNameF(std::uint16_t wKey)
 {
-    std::optional<TXKeyboardMap> Map;
-    return sKeyNameInF(wKey, Map);
+    std::optional<TKeyboardView> xView;
+    return sKeyNameInF(wKey, xView);
 }
 
 TShortCut TfrVxKeyboardHotkey::wTextToShortCutF(const QString& sText)
@@ -197,9 +201,9 @@ TShortCut TfrVxKeyboardHotkey::wTextToShortCutF(const QString& sText)
     if (sRest.isEmpty())
         return 0;
     // The keymap is read once per text, and only when a key outside the table comes up.
-    std::optional<TXKeyboardMap> Map;
+    std::optional<TKeyboardView> xView;
     for (std::uint16_t wKey = VK_BACK; wKey <= 0xFF; ++wKey) {
-        const QString sName = sKeyNameInF(wKey, Map);
+        const QString sName = sKeyNameInF(wKey, xView);
         if (!sName.isEmpty() && sName.compare(sRest, Qt::CaseInsensitive) == 0)
             return static_cast<TShortCut>(wKey | wBits);
     }
@@ -209,10 +213,10 @@ TShortCut TfrVxKeyboardHotkey::wTextToShortCutF(const QString& sText)
 std::uint16_t TfrVxKeyboardHotkey::wVirtualKeyOfEventF(const QKeyEvent& Event)
 {
     if (Event.nativeScanCode() != 0) {
-        const TXKeyboardMap Map = xCurrentKeymapF();
-        if (Map.xKeymap) {
+        const TKeyboardView xView = xCurrentKeyboardF();
+        if (xView.xKeymap) {
             const std::uint16_t wVk = wGenericVirtualKeyF(wVirtualKeyOfKeycodeF(
-                Map.xKeymap.get(), Event.nativeScanCode(), Map.iLayout, Event.nativeVirtualKey()));
+                xView.xKeymap.get(), Event.nativeScanCode(), xView.iLayout, Event.nativeVirtualKey()));
             if (wVk != 0)
                 return wVk;
         }

@@ -31,15 +31,17 @@ public:
     void edHotkeyChange();
 
     // The name of a key code without modifier bits: the German captions of the special keys,
-    // digits, letters, F1-F24; any other key is named from the current X keymap ("" without
-    // an X display or when the keymap has no such key).
+    // digits, letters, F1-F24; any other key is named from the keymap of the keyboard unit's
+    // typing backend (TVxKeyboard::SetInjectorP): "" without a backend, when it cannot read
+    // the keyboard, or when the keymap has no such key.
     static QString sKeyNameF(std::uint16_t wKey);
     // The key code of a key name, with the bits 0x2000 (Shift), 0x4000 (Ctrl) and 0x8000 (Alt)
     // for the prefixes "Umsch+", "Strg+" or "^", "Alt+"; 0 when nothing matches.
     static TShortCut wTextToShortCutF(const QString& sText);
 
-    // The virtual-key code of a key event of the edit: from the X keycode where the event came
-    // from an X server, else from the Qt key (keypad digits give VK_NUMPAD0-9).
+    // The virtual-key code of a key event of the edit: from the X keycode on the typing
+    // backend's keymap where the event came from an X server, else from the Qt key (keypad
+    // digits give VK_NUMPAD0-9).
     static std::uint16_t wVirtualKeyOfEventF(const QKeyEvent& Event);
     static std::uint16_t wVirtualKeyOfQtKeyF(int iQtKey, Qt::KeyboardModifiers eModifiers);
 

@@ -42,7 +42,7 @@ void BM_PlanValue(benchmark::State& xState)
     const TKeyboardView xView = xOfflineKeyboardViewF("de");
     std::size_t n = 0;
     for (auto _ : xState) {
-        const TKeyEventList Events = PlanStringF(xView, sValue, false, 0);
+        const TKeyEventList Events = PlanStringF(xView, sValue, false, 0).Events;
         n = Events.size();
         benchmark::DoNotOptimize(Events.data());
     }
@@ -74,7 +74,7 @@ void BM_PlanAndInjectValue(benchmark::State& xState)
     const std::uint64_t iFlushesBefore = xX11->iFlushCountF();
     std::size_t n = 0;
     for (auto _ : xState) {
-        const TKeyEventList Events = PlanStringF(xView, sValue, false, 0);
+        const TKeyEventList Events = PlanStringF(xView, sValue, false, 0).Events;
         xX11->SendEventsP(Events);
         n = Events.size();
     }
@@ -95,7 +95,7 @@ void BM_SendString(benchmark::State& xState)
     std::size_t n = 0;
     for (auto _ : xState)
         TVxKeyboard::SendString(sValue, false);
-    n = PlanStringF(xX11->ReadKeyboardF(), sValue, false, 0).size();
+    n = PlanStringF(xX11->ReadKeyboardF(), sValue, false, 0).Events.size();
     iTypedKeys += static_cast<std::uint64_t>(xState.iterations()) * static_cast<std::uint64_t>(sValue.size());
     SetCountersP(xState, n);
 }

@@ -32,6 +32,24 @@ inline TKeyboardView xOfflineKeyboardViewF(const std::string& sLayouts, std::vec
     return xView;
 }
 
+// The keyboard of a keymap written out in the XKB text format (for keymaps that xkb-data has
+// no layout for). Raises Exception when the text does not compile.
+inline TKeyboardView xKeyboardViewOfKeymapTextF(const char* sKeymap, std::uint32_t iLayout = 0)
+{
+    xkb_context* xContext = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (xContext == nullptr)
+        throw Exception(QStringLiteral("Cannot create an xkbcommon context"));
+    xkb_keymap* xKeymap =
+        xkb_keymap_new_from_string(xContext, sKeymap, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_context_unref(xContext);
+    if (xKeymap == nullptr)
+        throw Exception(QStringLiteral("Cannot compile the keymap text"));
+    TKeyboardView xView;
+    xView.xKeymap.reset(xKeymap, &xkb_keymap_unref);
+    xView.iLayout = iLayout;
+    return xView;
+}
+
 class TRecordingKeyInjector final : public TKeyInjector
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/x11/XRawKeys.h"
+#include "platform/x11/XSession.h"
 
 #include <QScopeGuard>
 
@@ -23,8 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr unsigned iXKeycodeOffset = 8;
 
 // Catches X errors of the requests made while it lives: Xlib's default handler would end
 // the program. The handler is process-wide, so only one guard may be active at a time.
@@ -65,112 +64,62 @@ private:
     XErrorHandler xPrevious_ = nullptr;
 };
 
-QString sDisplayNameF()
-{
-    const QString s = qEnvironmentVariable("DISPLAY");
-    return s.isEmpty() ? u"(DISPLAY not set)"_s : s;
-}
-
 } // namespace
 
 TXTypingInjector::TXTypingInjector() = default;
 
-TXTypingInjector::~TXTypingInjector()
-{
-    if (xContext_ != nullptr)
-        xkb_context_unref(xContext_);
-    if (xXcb_ != nullptr)
-        xcb_disconnect(xXcb_);
-    if (xDisplay_ != nullptr)
-        XCloseDisplay(xDisplay_);
-}
+TXTypingInjector::~TXTypingInjector() = default;
 
-void TXTypingInjector::OpenP()
+TXSession& TXTypingInjector::SessionF()
 {
-    if (xDisplay_ != nullptr)
-        return;
-    Display* xDisplay = XOpenDisplay(nullptr);
-    if (xDisplay == nullptr)
-        throw Exception(u"Cannot open the X display %1 for typing"_s.arg(sDisplayNameF()));
+    if (xSession_)
+        return *xSession_;
+    auto xSession = std::make_unique<TXSession>(u"for typing"_s);
     int iEventBase = 0, iErrorBase = 0, iMajor = 0, iMinor = 0;
-    if (!XTestQueryExtension(xDisplay, &iEventBase, &iErrorBase, &iMajor, &iMinor)) {
-        XCloseDisplay(xDisplay);
+    if (!XTestQueryExtension(xSession->xDisplayF(), &iEventBase, &iErrorBase, &iMajor, &iMinor))
         throw Exception(u"The X server %1 has no XTEST extension; keys cannot be typed"_s.arg(sDisplayNameF()));
-    }
-    xcb_connection_t* xXcb = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(xXcb) != 0) {
-        xcb_disconnect(xXcb);
-        XCloseDisplay(xDisplay);
-        throw Exception(u"Cannot open the X display %1 for reading the keymap"_s.arg(sDisplayNameF()));
-    }
-    std::uint8_t iXkbEventBase = 0;
-    if (!xkb_x11_setup_xkb_extension(xXcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &iXkbEventBase,
-                                     nullptr)) {
-        xcb_disconnect(xXcb);
-        XCloseDisplay(xDisplay);
-        throw Exception(u"The X server %1 has no usable XKB extension"_s.arg(sDisplayNameF()));
-    }
-    const std::int32_t iDevice = xkb_x11_get_core_keyboard_device_id(xXcb);
-    xkb_context* xContext = xkb_context_new(
-        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (iDevice < 0 || xContext == nullptr) {
-        if (xContext != nullptr)
-            xkb_context_unref(xContext);
-        xcb_disconnect(xXcb);
-        XCloseDisplay(xDisplay);
-        throw Exception(u"The X server %1 reports no core keyboard"_s.arg(sDisplayNameF()));
-    }
     // Layout switches (setxkbmap, a desktop's layout menu) replace the keymap; these
     // notifications say when the kept one is stale.
     constexpr std::uint16_t wKeymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t wAllMapParts = 0xFF;
+    xcb_connection_t* xXcb = xSession->xXcbF();
     xcb_generic_error_t* xSelectError = xcb_request_check(
-        xXcb, xcb_xkb_select_events_checked(xXcb, static_cast<xcb_xkb_device_spec_t>(iDevice), wKeymapEvents, 0,
-                                            wKeymapEvents, wAllMapParts, wAllMapParts, nullptr));
+        xXcb, xcb_xkb_select_events_checked(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession->iCoreKeyboardF()),
+                                            wKeymapEvents, 0, wKeymapEvents, wAllMapParts, wAllMapParts, nullptr));
     if (xSelectError != nullptr) {
         free(xSelectError);
-        xkb_context_unref(xContext);
-        xcb_disconnect(xXcb);
-        XCloseDisplay(xDisplay);
         throw Exception(u"The X server %1 does not report keymap changes"_s.arg(sDisplayNameF()));
     }
-    xDisplay_ = xDisplay;
-    xXcb_ = xXcb;
-    xContext_ = xContext;
-    iDeviceId_ = iDevice;
-    iXkbEventBase_ = iXkbEventBase;
+    xSession_ = std::move(xSession);
+    return *xSession_;
 }
 
 TKeyboardView TXTypingInjector::ReadKeyboardF()
 {
-    OpenP();
+    const TXSession& xSession = SessionF();
+    xcb_connection_t* xXcb = xSession.xXcbF();
     // Both requests go out together: one round trip for the state and the held keys.
     const xcb_xkb_get_state_cookie_t xStateCookie =
-        xcb_xkb_get_state(xXcb_, static_cast<xcb_xkb_device_spec_t>(iDeviceId_));
-    const xcb_query_keymap_cookie_t xKeysCookie = xcb_query_keymap(xXcb_);
+        xcb_xkb_get_state(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession.iCoreKeyboardF()));
+    const xcb_query_keymap_cookie_t xKeysCookie = xcb_query_keymap(xXcb);
     std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> xState(
-        xcb_xkb_get_state_reply(xXcb_, xStateCookie, nullptr), &free);
-    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys(
-        xcb_query_keymap_reply(xXcb_, xKeysCookie, nullptr), &free);
+        xcb_xkb_get_state_reply(xXcb, xStateCookie, nullptr), &free);
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys(xcb_query_keymap_reply(xXcb, xKeysCookie, nullptr),
+                                                                     &free);
     if (!xState || !xKeys)
         throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
 
     // Every notification the server sent before these replies is queued by now.
     bool fStale = !xKeymap_;
-    while (xcb_generic_event_t* xEvent = xcb_poll_for_queued_event(xXcb_)) {
-        if ((xEvent->response_type & 0x7F) == iXkbEventBase_)
+    while (xcb_generic_event_t* xEvent = xcb_poll_for_queued_event(xXcb)) {
+        if ((xEvent->response_type & 0x7F) == xSession.iXkbEventBaseF())
             fStale = true;
         free(xEvent);
     }
     if (fStale) {
-        xkb_keymap* xKeymap =
-            xkb_x11_keymap_new_from_device(xContext_, xXcb_, iDeviceId_, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (xKeymap == nullptr) {
-            xKeymap_.reset();
-            throw Exception(u"Cannot read the keymap of the X server %1"_s.arg(sDisplayNameF()));
-        }
-        xKeymap_.reset(xKeymap, &xkb_keymap_unref);
+        // A failed read leaves no keymap behind, so the next job tries again.
+        xKeymap_.reset();
+        xKeymap_ = xSession.xReadKeymapF();
         ++iKeymapReadCount_;
     }
 
@@ -201,27 +150,22 @@ void TXTypingInjector::SendEventsP(const TKeyEventList& Events)
         if (xEvent.wScan + iXKeycodeOffset > 255)
             throw ERangeError(u"The key code %1 cannot be sent to an X server"_s.arg(xEvent.wScan));
     }
-    OpenP();
-    TScopedXErrorHandler xGuard(xDisplay_);
+    Display* xDisplay = SessionF().xDisplayF();
+    TScopedXErrorHandler xGuard(xDisplay);
     // Marks around the job tell the keyboard hook (XRawKeys) that these keys are our own.
-    RawKeysOwnTypingBeginP(xDisplay_);
+    RawKeysOwnTypingBeginP(xDisplay);
     {
-        auto EndMark = qScopeGuard([this] { RawKeysOwnTypingEndP(xDisplay_); });
+        auto EndMark = qScopeGuard([xDisplay] { RawKeysOwnTypingEndP(xDisplay); });
         for (const TKeyEvent& xEvent : Events) {
             // The XTest time argument is a delay, not a time stamp: never wait between events.
-            if (XTestFakeKeyEvent(xDisplay_, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False,
-                                  CurrentTime) == 0)
+            if (XTestFakeKeyEvent(xDisplay, xEvent.wScan + iXKeycodeOffset, xEvent.fDown ? True : False, CurrentTime) ==
+                0)
                 throw Exception(u"The X server %1 refused a synthetic key event"_s.arg(sDisplayNameF()));
         }
     }
-    XFlush(xDisplay_);
+    XFlush(xDisplay);
     ++iFlushCount_;
     const QString sError = xGuard.sErrorAfterSyncF();
     if (!sError.isEmpty())
         throw Exception(u"The X server %1 rejected the typed keys: %2"_s.arg(sDisplayNameF(), sError));
-}
-
-std::shared_ptr<TKeyInjector> xNewDefaultKeyInjectorF()
-{
-    return std::make_shared<TXTypingInjector>();
 }

@@ -10,15 +10,13 @@
 #include <cstdint>
 #include <memory>
 
-struct _XDisplay;
-struct xcb_connection_t;
-struct xkb_context;
+class TXSession;
 struct xkb_keymap;
 
 class TXTypingInjector final : public TKeyInjector
 {
 public:
-    // The display is opened at first use; sDisplay empty means $DISPLAY.
+    // The X connection is opened at first use, to the server of $DISPLAY.
     TXTypingInjector();
     ~TXTypingInjector() override;
     TXTypingInjector(const TXTypingInjector&) = delete;
@@ -33,13 +31,9 @@ public:
     std::uint64_t iKeymapReadCountF() const { return iKeymapReadCount_; }
 
 private:
-    void OpenP();
+    TXSession& SessionF();
 
-    _XDisplay* xDisplay_ = nullptr;    // XTest requests
-    xcb_connection_t* xXcb_ = nullptr; // keymap, layout and key state
-    xkb_context* xContext_ = nullptr;
-    std::int32_t iDeviceId_ = -1;
-    std::uint8_t iXkbEventBase_ = 0;
+    std::unique_ptr<TXSession> xSession_;
     std::shared_ptr<xkb_keymap> xKeymap_; // until the server announces another
     std::uint64_t iFlushCount_ = 0;
     std::uint64_t iKeymapReadCount_ = 0;

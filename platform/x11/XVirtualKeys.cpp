@@ -1,9 +1,7 @@
 #include "platform/x11/XVirtualKeys.h"
 
+#include "platform/KeyInjector.h"
 #include "platform/VirtualKeys.h"
-
-#include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
 
 #include <array>
 #include <utility>
@@ -11,8 +9,6 @@
 using namespace VirtualKeys;
 
 namespace {
-
-constexpr xkb_keycode_t iXKeycodeOffset = 8;
 
 bool fKeypadSymF(xkb_keysym_t iSym)
 {
@@ -80,6 +76,19 @@ std::uint16_t wOwnVirtualKeyF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode, xkb_l
 }
 
 } // namespace
+
+TXKeyLayouts::TXKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout)
+    : xState_(xKeymap ? xkb_state_new(xKeymap) : nullptr)
+{
+    // The active layout as the server's locked group; the state applies each key's rule.
+    if (xState_)
+        xkb_state_update_mask(xState_.get(), 0, 0, 0, 0, 0, iLayout);
+}
+
+xkb_layout_index_t TXKeyLayouts::iLayoutOfKeyF(xkb_keycode_t iKeycode) const
+{
+    return xState_ ? xkb_state_key_get_layout(xState_.get(), iKeycode) : XKB_LAYOUT_INVALID;
+}
 
 std::uint16_t wVirtualKeyOfKeysymF(xkb_keysym_t iSym)
 {
@@ -451,8 +460,11 @@ std::uint16_t wVirtualKeyOfKeycodeF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode,
                                     xkb_keysym_t iSymNow)
 {
     if (xKeymap) {
-        if (const std::uint16_t wVk = wOwnVirtualKeyF(xKeymap, iKeycode, iLayout, iSymNow))
-            return wVk;
+        const xkb_layout_index_t iKeyLayout = TXKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
+        if (iKeyLayout != XKB_LAYOUT_INVALID) {
+            if (const std::uint16_t wVk = wOwnVirtualKeyF(xKeymap, iKeycode, iKeyLayout, iSymNow))
+                return wVk;
+        }
     }
     if (iKeycode < iXKeycodeOffset)
         return 0;
@@ -466,6 +478,7 @@ xkb_keycode_t iKeycodeOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_
     const auto fMatchF = [wVk](std::uint16_t wKeyVk) {
         return wKeyVk != 0 && (wKeyVk == wVk || wGenericVirtualKeyF(wKeyVk) == wVk);
     };
+    const TXKeyLayouts xLayouts(xKeymap, iLayout);
     const xkb_keycode_t iMin = xkb_keymap_min_keycode(xKeymap);
     const xkb_keycode_t iMax = xkb_keymap_max_keycode(xKeymap);
     // Pass 0: keys whose own symbol and US position both name wVk (the real right Alt key,
@@ -474,10 +487,9 @@ xkb_keycode_t iKeycodeOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_
     // VK_END only when no End key exists); pass 3: US positions.
     for (int iPass = 0; iPass <= 3; ++iPass) {
         for (xkb_keycode_t iKeycode = iMin; iKeycode <= iMax; ++iKeycode) {
-            if (xkb_keymap_num_layouts_for_key(xKeymap, iKeycode) == 0)
+            const xkb_layout_index_t iKeyLayout = xLayouts.iLayoutOfKeyF(iKeycode);
+            if (iKeyLayout == XKB_LAYOUT_INVALID)
                 continue;
-            const xkb_layout_index_t iKeyLayout =
-                iLayout < xkb_keymap_num_layouts_for_key(xKeymap, iKeycode) ? iLayout : 0;
             const std::uint16_t wPositionVk =
                 iKeycode >= iXKeycodeOffset
                     ? wVirtualKeyOfEvdevF(static_cast<std::uint16_t>(iKeycode - iXKeycodeOffset))
@@ -511,7 +523,9 @@ QString sKeyNameOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout
     const xkb_keycode_t iKeycode = iKeycodeOfVirtualKeyF(xKeymap, wVk, iLayout);
     if (iKeycode == 0)
         return {};
-    const xkb_layout_index_t iKeyLayout = iLayout < xkb_keymap_num_layouts_for_key(xKeymap, iKeycode) ? iLayout : 0;
+    const xkb_layout_index_t iKeyLayout = TXKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
+    if (iKeyLayout == XKB_LAYOUT_INVALID)
+        return {};
     xkb_keysym_t iSym = iLevelSymF(xKeymap, iKeycode, iKeyLayout, 0);
     if (fKeypadSymF(iSym) && wVirtualKeyOfKeysymF(iSym) != wVk) {
         const xkb_keysym_t iNumber = iKeypadNumberSymF(xKeymap, iKeycode, iKeyLayout);
@@ -538,33 +552,6 @@ QString sKeyNameOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout
             sName.chop(2);
     }
     return sName;
-}
-
-TXKeyboardMap xKeyboardMapOfConnectionF(xcb_connection_t* xConnection)
-{
-    TXKeyboardMap Map;
-    if (!xConnection || xcb_connection_has_error(xConnection))
-        return Map;
-    if (!xkb_x11_setup_xkb_extension(xConnection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-        return Map;
-    const std::int32_t iDevice = xkb_x11_get_core_keyboard_device_id(xConnection);
-    if (iDevice < 0)
-        return Map;
-    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> xContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
-                                                                        &xkb_context_unref);
-    if (!xContext)
-        return Map;
-    xkb_keymap* xKeymap =
-        xkb_x11_keymap_new_from_device(xContext.get(), xConnection, iDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!xKeymap)
-        return Map;
-    Map.xKeymap.reset(xKeymap, &xkb_keymap_unref);
-    if (xkb_state* xState = xkb_x11_state_new_from_device(xKeymap, xConnection, iDevice)) {
-        Map.iLayout = xkb_state_serialize_layout(xState, XKB_STATE_LAYOUT_EFFECTIVE);
-        xkb_state_unref(xState);
-    }
-    return Map;
 }
 
 std::shared_ptr<xkb_keymap> xKeymapOfLayoutF(const char* sLayout, const char* sVariant)

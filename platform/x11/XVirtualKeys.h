@@ -12,8 +12,6 @@
 #include <memory>
 #include <xkbcommon/xkbcommon.h>
 
-struct xcb_connection_t;
-
 // The virtual key of a keysym; modifiers get their sided codes (VK_LSHIFT, VK_RCONTROL,
 // VK_LMENU; right Alt and ISO_Level3_Shift give VK_RMENU). 0 when the keysym has none.
 std::uint16_t wVirtualKeyOfKeysymF(xkb_keysym_t iSym);
@@ -30,32 +28,41 @@ std::uint16_t wVirtualKeyOfEvdevF(std::uint16_t wEvdev);
 // as keyboard hooks report them in bits 16-24 of the keystroke flags; 0 when unknown.
 std::uint16_t wScanCodeOfEvdevF(std::uint16_t wEvdev);
 
-// The virtual key (sided modifiers) of X keycode iKeycode in layout iLayout of xKeymap.
+// The layout each key uses while layout iLayout of xKeymap is active. A key that carries fewer
+// layouts follows its own out-of-range rule from the keymap (wrap, clamp or redirect to a
+// fixed layout), exactly as the server translates it. The planner and the translations below
+// all look keys up through it.
+class TXKeyLayouts
+{
+public:
+    TXKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout);
+    // XKB_LAYOUT_INVALID for a key without layouts or without a keymap.
+    xkb_layout_index_t iLayoutOfKeyF(xkb_keycode_t iKeycode) const;
+
+private:
+    struct TStateUnref
+    {
+        void operator()(xkb_state* x) const { xkb_state_unref(x); }
+    };
+    std::unique_ptr<xkb_state, TStateUnref> xState_;
+};
+
+// The virtual key (sided modifiers) of X keycode iKeycode while layout iLayout of xKeymap is
+// active (the key's own layout through TXKeyLayouts).
 // iSymNow is the symbol the key gives in the current keyboard state; it decides keypad keys
 // (NumLock). XKB_KEY_NoSymbol takes NumLock as on. 0 when the key has no virtual key.
 std::uint16_t wVirtualKeyOfKeycodeF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode, xkb_layout_index_t iLayout,
                                     xkb_keysym_t iSymNow = XKB_KEY_NoSymbol);
 
-// The X keycode that gives the virtual key wVk in layout iLayout (a generic code such as
+// The X keycode that gives the virtual key wVk while layout iLayout is active (a generic code such as
 // VK_SHIFT finds the left key); 0 when the layout has no such key. Keys whose own symbol
 // names wVk win over keys found through their US position.
 xkb_keycode_t iKeycodeOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout_index_t iLayout);
 
-// The name of the key of wVk in layout iLayout: the upper-case character of its first-level
+// The name of the key of wVk while layout iLayout is active: the upper-case character of its first-level
 // symbol ("Ü", ",", "#"), else the symbol's name (keypad symbols always by name, "KP_Add";
 // side suffixes of modifier names dropped, "Alt"). "" when the layout has no such key.
 QString sKeyNameOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout_index_t iLayout);
-
-// The keymap and the active layout of the core keyboard of a running X server.
-struct TXKeyboardMap
-{
-    std::shared_ptr<xkb_keymap> xKeymap;
-    xkb_layout_index_t iLayout = 0;
-};
-
-// Reads the keymap of the X server behind xConnection (xkbcommon-x11). An empty xKeymap when
-// the connection is null or the server has no XKB extension.
-TXKeyboardMap xKeyboardMapOfConnectionF(xcb_connection_t* xConnection);
 
 // A keymap built offline from the system's XKB data for layout sLayout (and variant), as an
 // X server would load it with setxkbmap (rules evdev, model pc105). Empty when unknown.

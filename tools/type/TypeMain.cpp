@@ -4,24 +4,35 @@
 
 #include "Vx/keyboard/VxKeyboard.h"
 #include "platform/SysUtils.h"
+#include "platform/x11/XTyping.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void UsageP(QTextStream& xOut)
+// A negative value ("-0.5") is text, not an option: no option of this tool starts with a
+// digit or a decimal sign. Everything from the first such argument on is taken as text.
+QStringList ArgumentsF()
 {
-    xOut << u"usage: tessaro-type [--layout] [--enter] [--extended] [--] TEXT\n"
-            u"  Types TEXT into the window that has the keyboard focus.\n"
-            u"  --layout    print the name of the active keyboard layout\n"
-            u"  --enter     press Enter after TEXT\n"
-            u"  --extended  TEXT may hold modifier commands: ~A/~B Alt down/up, ~C/~D Ctrl down/up,\n"
-            u"              ~S/~T Shift down/up; characters are typed without automatic modifiers\n"
-            u"exit codes: 0 typed, 1 not typed (the reason is printed), 2 wrong arguments\n"_s;
+    QStringList Args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < Args.size(); ++i) {
+        const QString& sArg = Args.at(i);
+        if (sArg == u"--"_s)
+            break;
+        if (sArg.size() > 1 && sArg.at(0) == u'-' &&
+            (sArg.at(1).isDigit() || sArg.at(1) == u'.' || sArg.at(1) == u',')) {
+            Args.insert(i, u"--"_s);
+            break;
+        }
+    }
+    return Args;
 }
 
 } // namespace
@@ -29,42 +40,45 @@ void UsageP(QTextStream& xOut)
 int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
+    QCoreApplication::setApplicationName(u"tessaro-type"_s);
     QTextStream xOut(stdout);
     QTextStream xErr(stderr);
 
-    bool fLayout = false, fEnter = false, fExtended = false, fHaveText = false, fOptionsEnd = false;
-    QString sText;
-    const QStringList Args = QCoreApplication::arguments().mid(1);
-    for (const QString& sArg : Args) {
-        if (!fOptionsEnd && sArg == u"--"_s) {
-            fOptionsEnd = true;
-        } else if (!fOptionsEnd && sArg == u"--layout"_s) {
-            fLayout = true;
-        } else if (!fOptionsEnd && sArg == u"--enter"_s) {
-            fEnter = true;
-        } else if (!fOptionsEnd && sArg == u"--extended"_s) {
-            fExtended = true;
-        } else if (!fOptionsEnd && (sArg == u"--help"_s || sArg == u"-h"_s)) {
-            UsageP(xOut);
-            return 0;
-        } else if (!fOptionsEnd && sArg.startsWith(u"--"_s)) {
-            xErr << u"tessaro-type: unknown option "_s << sArg << u"\n"_s;
-            UsageP(xErr);
-            return 2;
-        } else if (fHaveText) {
-            xErr << u"tessaro-type: give the text as one argument (quote it)\n"_s;
-            return 2;
-        } else {
-            sText = sArg;
-            fHaveText = true;
-        }
-    }
-    if (!fHaveText && !fLayout) {
-        UsageP(xErr);
+    QCommandLineParser xArgs;
+    xArgs.setApplicationDescription(
+        u"Types TEXT into the window that has the keyboard focus, the way Tessaro types values.\n"
+        u"Exit codes: 0 typed, 1 not typed (the reason is printed), 2 wrong arguments."_s);
+    const QCommandLineOption xHelp = xArgs.addHelpOption();
+    const QCommandLineOption xLayout(u"layout"_s, u"Print the name of the active keyboard layout."_s);
+    const QCommandLineOption xEnter(u"enter"_s, u"Press Enter after TEXT."_s);
+    const QCommandLineOption xExtended(
+        u"extended"_s, u"TEXT may hold modifier commands: ~A/~B Alt down/up, ~C/~D Ctrl down/up, ~S/~T Shift "
+                       u"down/up; characters are typed without automatic modifiers."_s);
+    xArgs.addOptions({xLayout, xEnter, xExtended});
+    xArgs.addPositionalArgument(u"TEXT"_s,
+                                u"The text to type (one argument; quote it). Put -- before a text "
+                                u"that begins with a dash."_s,
+                                u"[--] TEXT"_s);
+
+    const auto UsageErrorF = [&](const QString& sReason) {
+        xErr << u"tessaro-type: "_s << sReason << u"\n\n"_s << xArgs.helpText();
         return 2;
+    };
+    if (!xArgs.parse(ArgumentsF()))
+        return UsageErrorF(xArgs.errorText());
+    if (xArgs.isSet(xHelp)) {
+        xOut << xArgs.helpText();
+        return 0;
     }
+    const QStringList Texts = xArgs.positionalArguments();
+    if (Texts.size() > 1)
+        return UsageErrorF(u"give the text as one argument (quote it)"_s);
+    const bool fLayout = xArgs.isSet(xLayout);
+    if (Texts.isEmpty() && !fLayout)
+        return UsageErrorF(u"no text given"_s);
 
     try {
+        TVxKeyboard::SetInjectorP(std::make_shared<TXTypingInjector>());
         if (fLayout) {
             const QString sName = TVxKeyboard::GetKeyboardLayoutName();
             xOut << sName << u"\n"_s;
@@ -74,10 +88,11 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        if (fEnter)
+        QString sText = Texts.value(0);
+        if (xArgs.isSet(xEnter))
             sText += u'\r';
-        if (fHaveText || fEnter)
-            TVxKeyboard::SendString(sText, fExtended);
+        if (!sText.isEmpty())
+            TVxKeyboard::SendString(sText, xArgs.isSet(xExtended));
     } catch (const Exception& e) {
         xErr << u"tessaro-type: "_s << e.Message() << u"\n"_s;
         return 1;

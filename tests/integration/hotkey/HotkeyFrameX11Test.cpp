@@ -2,8 +2,10 @@
 // named from the keymap, and real key events typed into the edit are captured by their X
 // keycode.
 
+#include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/keyboard/VxKeyboardHotkey.h"
 #include "platform/VirtualKeys.h"
+#include "platform/x11/XTyping.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -21,8 +23,17 @@ using TestSupport::fRunF;
 class HotkeyFrameX11Test : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"de"_s})); }
-    static void TearDownTestSuite() { fRunF(u"setxkbmap"_s, {u"us"_s}); }
+    // The frame reads the keymap through the keyboard unit's backend, as in the program.
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"de"_s}));
+        TVxKeyboard::SetInjectorP(std::make_shared<TXTypingInjector>());
+    }
+    static void TearDownTestSuite()
+    {
+        TVxKeyboard::SetInjectorP(nullptr);
+        fRunF(u"setxkbmap"_s, {u"us"_s});
+    }
 };
 
 } // namespace

@@ -38,7 +38,6 @@ QString sBinF(const QString& sName)
     return QCoreApplication::applicationDirPath() + u"/"_s + sName;
 }
 
-
 // The receiver window and what it reported so far.
 class TReceiver
 {
@@ -249,10 +248,10 @@ TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
     EXPECT_EQ(sLayoutNameF(xView), u"English (US)"_s);
     EXPECT_EQ(xInjector.iKeymapReadCountF(), 2u);
     // The new keymap types what the new layout has: "z" is next to "t" on us.
-    EXPECT_EQ(PlanStringF(xView, u"z"_s, false, 0).front().wScan, 0x2C);
+    EXPECT_EQ(PlanStringF(xView, u"z"_s, false, 0).Events.front().wScan, 0x2C);
 
     ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
-    EXPECT_EQ(PlanStringF(xInjector.ReadKeyboardF(), u"z"_s, false, 0).front().wScan, 0x15);
+    EXPECT_EQ(PlanStringF(xInjector.ReadKeyboardF(), u"z"_s, false, 0).Events.front().wScan, 0x15);
     EXPECT_EQ(xInjector.iKeymapReadCountF(), 3u);
 }
 

@@ -2,10 +2,12 @@
 // the keyboard unit on a recording backend. Events are written as "+1C" (press of evdev key
 // 0x1C) and "-1C" (release) so that a table row reads like the key sequence.
 
+#include "Vx/core/VxConsole.h"
 #include "Vx/keyboard/VxKeyboard.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
 #include "platform/fake/RecordingKeyInjector.h"
+#include "platform/x11/XVirtualKeys.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
@@ -26,6 +28,11 @@ std::string sEventsTextF(const TKeyEventList& Events)
         s << (i == 0 ? "" : " ") << sBuf;
     }
     return s.str();
+}
+
+std::string sEventsTextF(const TKeyPlan& xPlan)
+{
+    return sEventsTextF(xPlan.Events);
 }
 
 // Compiling a keymap takes a while: one per layout string for the whole run.
@@ -127,9 +134,9 @@ class PlanTest : public ::testing::TestWithParam<TPlanCase>
 TEST_P(PlanTest, GivesTheKeySequence)
 {
     const TPlanCase& x = GetParam();
-    const TKeyEventList Events = PlanStringF(xKeyboardF(x.sLayouts, x.HeldKeys), x.sText, x.fExtended, 0);
-    EXPECT_EQ(sEventsTextF(Events), x.sExpected);
-    EXPECT_FALSE(eShiftStateHeld & (ssShift | ssCtrl | ssAlt | ssAltGr)) << "modifier left held";
+    const TKeyPlan xPlan = PlanStringF(xKeyboardF(x.sLayouts, x.HeldKeys), x.sText, x.fExtended, 0);
+    EXPECT_EQ(sEventsTextF(xPlan), x.sExpected);
+    EXPECT_FALSE(xPlan.eShiftStateHeld & (ssShift | ssCtrl | ssAlt | ssAltGr)) << "modifier left held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, PlanTest, ::testing::ValuesIn(PlanCases),
@@ -139,6 +146,61 @@ TEST(PlanTest, KeysFollowTheActiveLayoutOfTheKeymap)
 {
     EXPECT_EQ(sEventsTextF(PlanStringF(xKeyboardF("de,us", {}, 0), u"z@"_s, false, 0)), "+15 -15 +64 +10 -10 -64");
     EXPECT_EQ(sEventsTextF(PlanStringF(xKeyboardF("de,us", {}, 1), u"z@"_s, false, 0)), "+2C -2C +2A +03 -03 -2A");
+}
+
+// Keys that carry fewer layouts than the active index follow their own rule from the keymap
+// (wrap by default, clamp, redirect): the typing and the virtual-key translation look every key
+// up the way the server translates it. AD01-AD05 are evdev 0x10-0x14.
+TEST(PlanTest, KeysWithFewerLayoutsFollowTheKeymapsRule)
+{
+    const auto sKeymapF = [](const char* sSymbols) {
+        return std::string("xkb_keymap {\n"
+                           "  xkb_keycodes { include \"evdev+aliases(qwerty)\" };\n"
+                           "  xkb_types { include \"complete\" };\n"
+                           "  xkb_compat { include \"complete\" };\n"
+                           "  xkb_symbols { include \"pc\"\n") +
+               sSymbols + "  };\n};\n";
+    };
+    // Two layouts; AD05 and the keys of "pc" (Shift, Return) carry only the first.
+    const std::string sTwo = sKeymapF("    key <AD01> { [ q, Q ], [ a, A ] };\n"
+                                      "    key <AD02> { [ w, W ], [ x, X ] };\n"
+                                      "    key <AD05> { [ u, U ] };\n");
+    // Three layouts; AD02 wraps (the default), AD03 clamps, AD04 is redirected to the second.
+    const std::string sThree = sKeymapF("    key <AD01> { [ q, Q ], [ a, A ], [ z, Z ] };\n"
+                                        "    key <AD02> { [ w, W ], [ x, X ] };\n"
+                                        "    key <AD03> { groupsClamp, [ e, E ], [ y, Y ] };\n"
+                                        "    key <AD04> { groupsRedirect = Group2, [ r, R ], [ t, T ] };\n"
+                                        "    key <AD05> { [ u, U ] };\n");
+    const struct
+    {
+        const std::string& sKeymap;
+        std::uint32_t iLayout;
+        QString sText;
+        const char* sExpected;
+    } Cases[] = {
+        {sTwo, 0, u"qwu\r"_s, "+10 -10 +11 -11 +14 -14 +1C -1C"},
+        {sTwo, 1, u"axU\r"_s, "+10 -10 +11 -11 +2A +14 -14 -2A +1C -1C"},
+        {sThree, 1, u"axytu"_s, "+10 -10 +11 -11 +12 -12 +13 -13 +14 -14"},
+        {sThree, 2, u"zwytu"_s, "+10 -10 +11 -11 +12 -12 +13 -13 +14 -14"},
+    };
+    for (const auto& x : Cases) {
+        SCOPED_TRACE("layouts in keymap: " + std::string(&x.sKeymap == &sTwo ? "2" : "3") + ", active " +
+                     std::to_string(x.iLayout));
+        const TKeyboardView xView = xKeyboardViewOfKeymapTextF(x.sKeymap.c_str(), x.iLayout);
+        EXPECT_EQ(sEventsTextF(PlanStringF(xView, x.sText, false, 0)), x.sExpected);
+        // The virtual key of each letter names the key that types it, and back.
+        for (const QChar c : x.sText) {
+            if (!c.isLetter())
+                continue;
+            const auto wVk = static_cast<std::uint16_t>(c.toUpper().unicode());
+            const std::uint16_t wScan = wScanOfVirtualKeyF(xView, wVk);
+            EXPECT_EQ(sEventsTextF(PlanStringF(xView, QString(c.toLower()), false, 0)),
+                      sEventsTextF(TKeyEventList{{wScan, true, 0}, {wScan, false, 0}}))
+                << "virtual key " << char(wVk);
+            EXPECT_EQ(wVirtualKeyOfKeycodeF(xView.xKeymap.get(), wScan + iXKeycodeOffset, x.iLayout), wVk);
+            EXPECT_EQ(sKeyNameOfVirtualKeyF(xView.xKeymap.get(), wVk, x.iLayout), QString(c.toUpper()));
+        }
+    }
 }
 
 // The user's Caps Lock or NumLock changes the level a key gives; the plan follows it instead
@@ -200,7 +262,7 @@ TEST(PlanTest, UntypableCharacterIsARangeError)
 
 TEST(PlanTest, TimeStampIsWrittenIntoEveryEvent)
 {
-    const TKeyEventList Events = PlanStringF(xKeyboardF("de"), u"A"_s, false, 250);
+    const TKeyEventList Events = PlanStringF(xKeyboardF("de"), u"A"_s, false, 250).Events;
     ASSERT_EQ(Events.size(), 4u);
     for (const TKeyEvent& x : Events)
         EXPECT_EQ(x.iTimeMs, 250);
@@ -289,6 +351,36 @@ protected:
     }
     std::shared_ptr<TRecordingKeyInjector> xRec;
 };
+
+// The plan leaves the module variable alone; the call that sends takes the plan's state.
+TEST_F(KeyboardClassTest, OnlySendingUpdatesTheHeldModifiers)
+{
+    UseP(xKeyboardF("de", {wLCtrl}));
+    eShiftStateHeld = ssAlt;
+    const TKeyPlan xPlan = PlanStringF(xRec->xView, u"~S5"_s, true, 0);
+    EXPECT_EQ(eShiftStateHeld, TShiftState(ssAlt));
+    EXPECT_EQ(xPlan.eShiftStateHeld, TShiftState());
+    TVxKeyboard::SendString(u"~S5"_s, true);
+    EXPECT_EQ(eShiftStateHeld, xPlan.eShiftStateHeld);
+    ASSERT_EQ(xRec->Sent.size(), 1u);
+    EXPECT_EQ(xRec->Sent[0], xPlan.Events);
+}
+
+// The unit never picks a backend itself: whoever uses it sets one.
+TEST_F(KeyboardClassTest, WithoutBackendNothingIsTypedAndTheCallerIsTold)
+{
+    TVxKeyboard::SetInjectorP(nullptr);
+    EXPECT_THROW(TVxKeyboard::SendString(u"1"_s, false), EOwnUnexpected);
+    EXPECT_THROW(TVxKeyboard::SendVirtualKey(VirtualKeys::VK_RETURN, true), EOwnUnexpected);
+    EXPECT_THROW(fKeyDownF(VirtualKeys::VK_SHIFT), EOwnUnexpected);
+    EXPECT_EQ(TVxKeyboard::GetKeyboardLayoutName(), u"?"_s);
+    try {
+        TVxKeyboard::SendString(u"1"_s, false);
+    } catch (const EOwnUnexpected& e) {
+        EXPECT_TRUE(e.Message().contains(u"SetInjectorP"_s)) << e.what();
+    }
+    EXPECT_TRUE(xRec->Sent.empty());
+}
 
 TEST_F(KeyboardClassTest, OneBatchPerText)
 {
