@@ -30,21 +30,36 @@ int main(int argc, char** argv)
     QCoreApplication xApp(argc, argv);
     QCoreApplication::setApplicationName(u"tessaro-gateway-sim"_s);
 
+    // The settings' own defaults are the options' defaults and the ones the help shows.
+    const TGatewaySimSettings xDefaults;
     QCommandLineParser xArgs;
     xArgs.setApplicationDescription(
-        u"Answers requests on <prefix>/<MAC>/digimatic/request/set with a reading on <prefix>/<MAC>/digimatic/value."_s);
-    xArgs.addHelpOption();
-    const QCommandLineOption xHost(u"host"_s, u"Broker host (default 127.0.0.1)."_s, u"HOST"_s, u"127.0.0.1"_s);
-    const QCommandLineOption xPort(u"port"_s, u"Broker port (default 1883)."_s, u"PORT"_s, u"1883"_s);
+        u"Answers requests on <prefix>/<MAC>/digimatic/request/set with a reading on <prefix>/<MAC>/digimatic/value.\n"
+        u"Exit code 2 for wrong arguments."_s);
+    const QCommandLineOption xHelp = xArgs.addHelpOption();
+    const QCommandLineOption xHost(u"host"_s, u"Broker host (default %1)."_s.arg(xDefaults.sHost), u"HOST"_s,
+                                   xDefaults.sHost);
+    const QCommandLineOption xPort(u"port"_s, u"Broker port (default %1)."_s.arg(xDefaults.iPort), u"PORT"_s,
+                                   QString::number(xDefaults.iPort));
     const QCommandLineOption xMac(u"mac"_s, u"The instrument's MAC address."_s, u"MAC"_s);
-    const QCommandLineOption xPrefix(u"prefix"_s, u"First topic segment (default velm)."_s, u"PREFIX"_s, u"velm"_s);
-    const QCommandLineOption xValue(u"value"_s, u"A fixed reading, or a range like 10.000..12.500."_s, u"VALUE"_s,
-                                    u"12.345"_s);
-    const QCommandLineOption xEvery(u"every"_s, u"Also publish a reading every MS milliseconds."_s, u"MS"_s, u"0"_s);
+    const QCommandLineOption xPrefix(u"prefix"_s, u"First topic segment (default %1)."_s.arg(xDefaults.sPrefix),
+                                     u"PREFIX"_s, xDefaults.sPrefix);
+    const QCommandLineOption xValue(
+        u"value"_s, u"A fixed reading, or a range like 10.000..12.500 (default %1)."_s.arg(xDefaults.sValue),
+        u"VALUE"_s, xDefaults.sValue);
+    const QCommandLineOption xEvery(u"every"_s, u"Also publish a reading every MS milliseconds (0: never)."_s, u"MS"_s,
+                                    QString::number(xDefaults.iEveryMs));
     const QCommandLineOption xRetained(u"retained"_s, u"Publish TEXT as a retained reading once subscribed."_s,
                                        u"TEXT"_s);
     xArgs.addOptions({xHost, xPort, xMac, xPrefix, xValue, xEvery, xRetained});
-    xArgs.process(xApp);
+    if (!xArgs.parse(QCoreApplication::arguments()))
+        return iFailF(xArgs.errorText());
+    if (xArgs.isSet(xHelp)) {
+        OutP(xArgs.helpText());
+        return 0;
+    }
+    if (!xArgs.positionalArguments().isEmpty())
+        return iFailF(u"unexpected argument \"%1\""_s.arg(xArgs.positionalArguments().constFirst()));
 
     TGatewaySimSettings xSettings;
     xSettings.sHost = xArgs.value(xHost);
