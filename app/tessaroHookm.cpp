@@ -21,9 +21,10 @@ void* xHookLib = nullptr;
 TKeyboardProc xKeyboardProc = nullptr;
 TTransferHookKeyF xTransferHookKeyF = nullptr;
 
+// The key source calls the hook procedure through its key procedure; nothing else of a hook
+// is kept.
 struct THookKey
 {
-    TKeyboardProc KeyProc = nullptr;
     std::unique_ptr<TXRawKeys> xSource;
 };
 
@@ -91,7 +92,6 @@ HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc)
     if (!KeyProc)
         return nullptr;
     auto xHook = std::make_unique<THookKey>();
-    xHook->KeyProc = KeyProc;
     try {
         xHook->xSource = std::make_unique<TXRawKeys>([KeyProc](std::uint16_t wVk, std::uint32_t iFlags) {
             KeyProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));

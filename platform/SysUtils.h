@@ -1,7 +1,7 @@
 #pragma once
-// The general exception class of the program and the error classes that stand for the
-// conversion, range and list-index errors of a classic class library. Every error the
-// program raises derives from Exception; its message is the text shown and logged.
+// The general exception class of the program and its error classes for a text that is no
+// number, a value out of range and a list index out of bounds. Every error the program
+// raises derives from Exception; its message is the text shown and logged.
 
 #include <QByteArray>
 #include <QString>

@@ -33,8 +33,8 @@ namespace {
     throw EConvertError(u"No argument for format '"_s + sSpec + u"'"_s);
 }
 
-// An integer argument as the classic library sees it: small types widen to 32 bits, so %u
-// and %x show a negative value in the two's complement of 32 or 64 bits.
+// An integer argument of the format routine: types up to 32 bits widen to 32 bits, so %u and
+// %x show a negative value as the two's complement of its own width, 32 or 64 bits.
 struct TIntArg
 {
     bool fNeg = false;
@@ -380,7 +380,8 @@ private:
 
     QString sFloatF(char16_t cType, int iPrec, double d) const
     {
-        // The classic limits: a precision above 18 or none at all takes the type's default.
+        // A precision above 18, or none at all, takes the type's default: a double holds no more
+        // digits than that, further ones would only show noise.
         const bool fDefault = iPrec < 0 || iPrec > 18;
         if (!std::isfinite(d))
             return sSpecialFloatF(d);
@@ -491,7 +492,8 @@ QString sNameKeyF(const QObject* xComp)
 
 QString sClassNameKeyF(const QString& sClassName)
 {
-    // A class in a namespace is known by its own name, as in the classic class library.
+    // A class in a namespace is known by its own name: the keys of stored settings must not
+    // change when a class moves into a namespace.
     const qsizetype iColons = sClassName.lastIndexOf(u"::"_s);
     const QString sName = iColons >= 0 ? sClassName.mid(iColons + 2) : sClassName;
     if (!sName.startsWith(u'T'))
@@ -607,7 +609,8 @@ double dStrToFloatF(const QString& s)
     sText.remove(xFixedFormatSettings.cThousandSeparator);
     auto Fail = [&s]() { throw EConvertError(u"'"_s + s + u"' is not a valid floating point value"_s); };
 
-    // Blanks around the number are allowed, as in the classic conversion; nothing else is.
+    // Blanks around the number are allowed (INI values and payloads are often padded);
+    // nothing else is.
     qsizetype iBegin = 0;
     qsizetype iEnd = sText.size();
     while (iBegin < iEnd && sText[iBegin] == u' ')

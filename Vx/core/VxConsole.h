@@ -71,7 +71,7 @@ extern const TFormatSettings xFixedFormatSettings;
 // ---------------------------------------------------------------------------------------------
 // Formatting
 
-// The classic format operation: "%" [index ":"] ["-"] [width] ["." precision] type, with the
+// The program's format operation: "%" [index ":"] ["-"] [width] ["." precision] type, with the
 // types d, u, x, e, f, g, n, m, p, s and "%%"; index, width and precision may be "*" (taken
 // from the next argument). Decimal and thousands separators come from xLocale; digits and the
 // minus sign are always ASCII. Integer types need integer arguments, floating-point types
@@ -121,8 +121,8 @@ QString sClassNameKeyF(const QString& sClassName);
 QString sTokenCutF(QString& s, QChar cSep);
 
 // ---------------------------------------------------------------------------------------------
-// Rectangles in the classic form: Right and Bottom lie one past the last pixel, so the text
-// holds the four numbers as they stand and round-trips exactly.
+// Rectangles as the settings store them: Right and Bottom lie one past the last pixel (so Width
+// is Right - Left), and the text holds the four numbers as they stand and round-trips exactly.
 
 struct TRect
 {
