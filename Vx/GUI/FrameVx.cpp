@@ -85,12 +85,15 @@ void TFrameVx::alExecute(QAction* xAction, bool& Handled)
 bool TFrameVx::event(QEvent* xEvent)
 {
     const bool fResult = TFrame::event(xEvent);
-    // A frame that was not hidden on purpose appears with its new parent, as a placed control
-    // does; Qt would leave it hidden when the parent is already on screen.
-    if (xEvent->type() == QEvent::ParentChange && parentWidget() != nullptr && parentWidget()->isVisible() &&
-        fVisibleF() && isHidden())
-        show();
+    if (xEvent->type() == QEvent::ParentChange)
+        ShowWithParentP();
     return fResult;
+}
+
+void TFrameVx::ShowWithParentP()
+{
+    if (parentWidget() != nullptr && parentWidget()->isVisible() && fVisibleF() && isHidden())
+        show();
 }
 
 void TFrameVx::FocusChangedP(QWidget* xOld, QWidget* xNow)

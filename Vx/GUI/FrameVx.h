@@ -90,6 +90,9 @@ protected:
     bool event(QEvent* xEvent) override;
 
 private:
+    // A frame that was not hidden on purpose appears with its parent, as a placed control
+    // does; Qt leaves a child hidden that joins a parent already on screen.
+    void ShowWithParentP();
     void FocusChangedP(QWidget* xOld, QWidget* xNow);
 
     bool fActive = false;
@@ -112,6 +115,7 @@ template <class T> T* TFrameVx::xCreateF(QWidget* AOwner)
     }
     try {
         static_cast<TFrameVx*>(x)->AfterConstructionP();
+        static_cast<TFrameVx*>(x)->ShowWithParentP();
     } catch (...) {
         // A frame whose construction failed is destroyed, as any half-built object is.
         delete x;

@@ -1,0 +1,361 @@
+// The shared resource form: deferred free and deferred procedures on the event loop, the
+// pictures of the shared image lists and the tray icons, the action list's order of
+// execution, and the paint-box helpers' placement.
+
+#include "Vx/GUI/VxRes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using TestSupport::fWaitForF;
+
+namespace {
+
+// Records the order in which objects are destroyed and the helper timer's ticks.
+class ResFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        xRes = std::make_unique<TfmVxRes>();
+        QObject::connect(xRes->tmHelper, &QTimer::timeout, xRes.get(), [this] { ++iTicks; });
+    }
+
+    QObject* xNewObjF(const QString& sName)
+    {
+        auto* x = new QObject();
+        x->setObjectName(sName);
+        QObject::connect(x, &QObject::destroyed, [this, sName] { Freed.append(sName); });
+        return x;
+    }
+
+    std::unique_ptr<TfmVxRes> xRes;
+    QStringList Freed;
+    int iTicks = 0;
+};
+
+TEST_F(ResFormTest, TwoFreeCallsBeforeTheTickAreServedByOneTickInHandOverOrder)
+{
+    QPointer<QObject> a = xNewObjF(u"a"_s);
+    QPointer<QObject> b = xNewObjF(u"b"_s);
+    xRes->FreeP(a);
+    xRes->FreeP(b);
+    // Nothing is freed inside the handler that handed the objects over.
+    EXPECT_TRUE(Freed.isEmpty());
+    EXPECT_EQ(xRes->PendingFreeF(), (QList<QObject*>{a.data(), b.data()}));
+    ASSERT_TRUE(fWaitForF([&] { return a == nullptr && b == nullptr; }));
+    EXPECT_EQ(Freed, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(iTicks, 1);
+    EXPECT_TRUE(xRes->PendingFreeF().isEmpty());
+    EXPECT_FALSE(xRes->tmHelper->isActive());
+}
+
+TEST_F(ResFormTest, FreeOfNothingNeitherArmsTheTimerNorChangesTheList)
+{
+    xRes->FreeP(nullptr);
+    EXPECT_FALSE(xRes->tmHelper->isActive());
+    EXPECT_TRUE(xRes->PendingFreeF().isEmpty());
+
+    QObject* a = xNewObjF(u"a"_s);
+    xRes->FreeP(a);
+    xRes->FreeP(nullptr);
+    EXPECT_EQ(xRes->PendingFreeF(), QList<QObject*>{a});
+    ASSERT_TRUE(fWaitForF([&] { return Freed.size() == 1; }));
+}
+
+TEST_F(ResFormTest, RunAsyncAfterFreeReplacesTheFreeingUntilTheNextFree)
+{
+    QPointer<QObject> a = xNewObjF(u"a"_s);
+    int iRuns = 0;
+    xRes->FreeP(a);
+    xRes->RunAsyncP([&] { ++iRuns; });
+    ASSERT_TRUE(fWaitForF([&] { return iRuns == 1; }));
+    // The procedure replaced the freeing: a is still waiting.
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(xRes->PendingFreeF(), QList<QObject*>{a.data()});
+    EXPECT_FALSE(xRes->tmHelper->isActive());
+
+    QPointer<QObject> b = xNewObjF(u"b"_s);
+    xRes->FreeP(b);
+    ASSERT_TRUE(fWaitForF([&] { return a == nullptr && b == nullptr; }));
+    EXPECT_EQ(Freed, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(iRuns, 1);
+}
+
+TEST_F(ResFormTest, OnlyTheLastPendingProcedureRunsAndOnlyOnce)
+{
+    QStringList Runs;
+    xRes->RunAsyncP([&] { Runs.append(u"first"_s); });
+    xRes->RunAsyncP([&] { Runs.append(u"second"_s); });
+    ASSERT_TRUE(fWaitForF([&] { return !Runs.isEmpty(); }));
+    // Give a second tick every chance to happen: another deferred procedure runs after it.
+    bool fLater = false;
+    QTimer::singleShot(50, [&] { fLater = true; });
+    ASSERT_TRUE(fWaitForF([&] { return fLater; }));
+    EXPECT_EQ(Runs, QStringList{u"second"_s});
+    EXPECT_EQ(iTicks, 1);
+}
+
+TEST_F(ResFormTest, ObjectDestroyedElsewhereBeforeTheTickIsSkipped)
+{
+    auto* xParent = xNewObjF(u"parent"_s);
+    QObject* xChild = xNewObjF(u"child"_s);
+    xChild->setParent(xParent);
+    QPointer<QObject> c = xNewObjF(u"c"_s);
+    xRes->FreeP(xParent); // frees the child with it, before the child's own turn
+    xRes->FreeP(xChild);
+    xRes->FreeP(c);
+    ASSERT_TRUE(fWaitForF([&] { return c == nullptr; }));
+    EXPECT_EQ(Freed, (QStringList{u"parent"_s, u"child"_s, u"c"_s}));
+}
+
+TEST_F(ResFormTest, ObjectHandedOverWhileTheBatchIsFreedGoesInTheNextTick)
+{
+    QPointer<QObject> b = xNewObjF(u"b"_s);
+    QObject* a = xNewObjF(u"a"_s);
+    QObject::connect(a, &QObject::destroyed, xRes.get(), [this, b] { xRes->FreeP(b); });
+    xRes->FreeP(a);
+    ASSERT_TRUE(fWaitForF([&] { return b == nullptr; }));
+    EXPECT_EQ(Freed, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(iTicks, 2);
+}
+
+TEST_F(ResFormTest, ObjectsStillWaitingGoWithTheForm)
+{
+    QPointer<QObject> a = xNewObjF(u"a"_s);
+    xRes->FreeP(a);
+    xRes->RunAsyncP([] {});
+    xRes.reset();
+    EXPECT_EQ(a, nullptr);
+}
+
+TEST(ResForm, FIsTheFirstLiveFormOrOneOfItsOwn)
+{
+    TfmVxRes* xOwn = TfmVxRes::F();
+    ASSERT_NE(xOwn, nullptr);
+    EXPECT_EQ(TfmVxRes::F(), xOwn);
+    // A form the program creates later does not take over from the live one.
+    TfmVxRes xLater;
+    EXPECT_EQ(TfmVxRes::F(), xOwn);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+bool fHasInkF(const QPixmap& Pm)
+{
+    const QImage Img = Pm.toImage();
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            if (qAlpha(Img.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+TEST(ResPictures, EveryIndexTheFormsUseHoldsItsOwnPicture)
+{
+    TfmVxRes xRes;
+    ASSERT_EQ(xRes.iml16->Count(), VxImg::iIml16Count);
+    const QList<int> Used{VxImg::iImgFrCloseDesign,  VxImg::iImgAdd,      VxImg::iImgMoveDown,
+                          VxImg::iImgMoveUp,         VxImg::iImgConnect,  VxImg::iImgDisconnect,
+                          VxImg::iImgLogToClipboard, VxImg::iImgLogClear, VxImg::iImgSubList,
+                          VxImg::iImgShow,           VxImg::iImgExit,     VxImg::iImgSaveToFile,
+                          VxImg::iImgCopy,           VxImg::iImgPublish,  VxImg::iImgRetained,
+                          VxImg::iImgDelete,         VxImg::iImgFrClose};
+    QList<QImage> Seen;
+    for (int i : Used) {
+        SCOPED_TRACE(i);
+        const QPixmap Pm = xRes.iml16->xPixmapF(i);
+        ASSERT_EQ(Pm.size(), QSize(16, 16));
+        EXPECT_TRUE(fHasInkF(Pm));
+        const QImage Img = Pm.toImage();
+        EXPECT_FALSE(Seen.contains(Img)) << "two indexes show the same picture";
+        Seen.append(Img);
+    }
+    // The fixed indexes of the designs.
+    EXPECT_EQ(VxImg::iImgFrClose, 93);
+    EXPECT_EQ(VxImg::iImgRetained, 64);
+    EXPECT_EQ(VxImg::iImgAdd, 2);
+    EXPECT_EQ(VxImg::iImgDelete, 80);
+    EXPECT_EQ(VxImg::iImgMoveUp, 7);
+    EXPECT_EQ(VxImg::iImgMoveDown, 4);
+
+    ASSERT_EQ(xRes.iml10->Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(xRes.iml10->xPixmapF(i).size(), QSize(10, 10));
+        EXPECT_TRUE(fHasInkF(xRes.iml10->xPixmapF(i)));
+    }
+    EXPECT_EQ(xRes.iml32->Count(), 0);
+    EXPECT_TRUE(xRes.iml16->xPixmapF(-1).isNull());
+    EXPECT_TRUE(xRes.iml16->xIconF(VxImg::iIml16Count).isNull());
+}
+
+// Share of pixels whose colour differs clearly between two pictures of the same size.
+double dDifferentShareF(const QImage& a, const QImage& b)
+{
+    int iDiff = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor ca = a.pixelColor(x, y);
+            const QColor cb = b.pixelColor(x, y);
+            if (qAbs(ca.red() - cb.red()) + qAbs(ca.green() - cb.green()) + qAbs(ca.blue() - cb.blue()) +
+                    qAbs(ca.alpha() - cb.alpha()) >
+                120)
+                ++iDiff;
+        }
+    }
+    return double(iDiff) / (a.width() * a.height());
+}
+
+TEST(ResPictures, TrayIconsAreClearlyDifferentAtEveryTraySize)
+{
+    const QIcon Ok = TfmVxRes::xIconTnaOkF();
+    const QIcon Error = TfmVxRes::xIconTnaErrorF();
+    for (int iSize : {16, 22, 32, 48}) {
+        SCOPED_TRACE(iSize);
+        const QImage a = Ok.pixmap(iSize, iSize).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b = Error.pixmap(iSize, iSize).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(a.size(), QSize(iSize, iSize));
+        ASSERT_EQ(b.size(), QSize(iSize, iSize));
+        EXPECT_GT(dDifferentShareF(a, b), 0.4);
+    }
+}
+
+TEST(ResPictures, SheetOfAllPicturesForTheEye)
+{
+    TfmVxRes xRes;
+    // Every used picture at 16 and at 4x, the tray icons at 32 and 64: saved for a look.
+    const int iCols = 10;
+    QImage Sheet(iCols * 72, 4 * 72 + 80, QImage::Format_ARGB32);
+    Sheet.fill(QColor(0xF0, 0xF0, 0xF0));
+    QPainter p(&Sheet);
+    int iCell = 0;
+    for (int i = 0; i < xRes.iml16->Count(); ++i) {
+        if (!fHasInkF(xRes.iml16->xPixmapF(i)))
+            continue;
+        const int x = (iCell % iCols) * 72;
+        const int y = (iCell / iCols) * 72;
+        xRes.iml16->DrawP(p, x + 4, y + 4, i);
+        p.drawPixmap(QRect(x + 4, y + 4, 64, 64), xRes.iml16->xPixmapF(i).scaled(64, 64));
+        xRes.iml16->DrawP(p, x + 4, y + 4, i);
+        ++iCell;
+    }
+    p.drawPixmap(8, 4 * 72 + 8, TfmVxRes::xIconTnaOkF().pixmap(64, 64));
+    p.drawPixmap(80, 4 * 72 + 8, TfmVxRes::xIconTnaErrorF().pixmap(64, 64));
+    p.drawPixmap(160, 4 * 72 + 24, TfmVxRes::xIconTnaOkF().pixmap(32, 32));
+    p.drawPixmap(200, 4 * 72 + 24, TfmVxRes::xIconTnaErrorF().pixmap(32, 32));
+    p.end();
+    const QString sPath = QCoreApplication::applicationDirPath() + u"/res_pictures.png"_s;
+    EXPECT_TRUE(Sheet.save(sPath));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Action list
+
+TEST(ResActionList, ListRunsBeforeTheActionAndMaySkipIt)
+{
+    TfmVxRes xRes;
+    QObject xOwner;
+    TActionList xList(&xOwner, xRes.iml16);
+    QStringList Calls;
+    bool fHandle = false;
+    xList.OnExecute = [&](QAction* xAction, bool& Handled) {
+        Calls.append(u"list "_s + xAction->objectName());
+        Handled = fHandle;
+    };
+    QAction* ac = xList.xActionF(
+        u"acAdd"_s, u"Hinzufügen"_s, [&] { Calls.append(u"action"_s); }, VxImg::iImgAdd);
+    QObject::connect(ac, &QAction::triggered, [&] { Calls.append(u"later slot"_s); });
+
+    EXPECT_EQ(ac->parent(), &xOwner);
+    EXPECT_EQ(ac->text(), u"Hinzufügen"_s);
+    EXPECT_EQ(iImageIndexF(ac), VxImg::iImgAdd);
+    EXPECT_FALSE(ac->icon().isNull());
+
+    ac->trigger();
+    EXPECT_EQ(Calls, (QStringList{u"list acAdd"_s, u"action"_s, u"later slot"_s}));
+    Calls.clear();
+    fHandle = true;
+    ac->trigger();
+    EXPECT_EQ(Calls, (QStringList{u"list acAdd"_s, u"later slot"_s}));
+
+    SetImageIndexP(ac, -1, xRes.iml16);
+    EXPECT_EQ(iImageIndexF(ac), -1);
+    EXPECT_TRUE(ac->icon().isNull());
+    delete ac;
+    EXPECT_TRUE(xList.Actions().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint boxes
+
+TEST(ResPaint, CentredOffsetTruncatesTowardZero)
+{
+    struct TCase
+    {
+        QSize Box;
+        QSize Image;
+        QPoint Expected;
+    };
+    const TCase Cases[] = {
+        {{24, 24}, {16, 16}, {4, 4}},   {{16, 16}, {16, 16}, {0, 0}},
+        {{17, 40}, {16, 16}, {0, 12}},  {{15, 15}, {16, 16}, {0, 0}}, // -1 / 2 is 0, not -1
+        {{13, 10}, {16, 16}, {-1, -3}}, {{0, 0}, {10, 10}, {-5, -5}},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(testing::Message() << c.Box.width() << "x" << c.Box.height());
+        EXPECT_EQ(ptCenteredImageF(c.Box, c.Image), c.Expected);
+    }
+}
+
+// Renders a paint box whose OnPaint is the resource form's tag painter.
+QImage PaintedF(TfmVxRes& xRes, const QSize& Size, int iTag)
+{
+    TPaintBox xPbx;
+    xPbx.setAttribute(Qt::WA_TranslucentBackground);
+    xPbx.setAutoFillBackground(false);
+    xPbx.resize(Size);
+    xPbx.Tag = iTag;
+    xPbx.OnPaint = [&xRes](QObject* Sender) { xRes.PbxPaintTagImageP(Sender); };
+    QImage Img(Size, QImage::Format_ARGB32_Premultiplied);
+    Img.fill(Qt::transparent);
+    xPbx.render(&Img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return Img;
+}
+
+TEST(ResPaint, TagImageIsDrawnCentredAndNothingOutsideTheList)
+{
+    TfmVxRes xRes;
+    QImage Empty(24, 24, QImage::Format_ARGB32_Premultiplied);
+    Empty.fill(Qt::transparent);
+
+    QImage Expected = Empty;
+    {
+        QPainter p(&Expected);
+        p.drawPixmap(4, 4, xRes.iml16->xPixmapF(VxImg::iImgFrClose));
+    }
+    EXPECT_EQ(PaintedF(xRes, {24, 24}, VxImg::iImgFrClose), Expected);
+
+    for (int iTag : {-1, xRes.iml16->Count()}) {
+        SCOPED_TRACE(iTag);
+        EXPECT_EQ(PaintedF(xRes, {24, 24}, iTag), Empty);
+    }
+
+    // Outside a paint event there is no canvas, and nothing happens.
+    TPaintBox xPbx;
+    EXPECT_EQ(xPbx.Canvas(), nullptr);
+    xRes.PbxPaintImageP(&xPbx, VxImg::iImgFrClose);
+    // A sender that is no paint box is ignored.
+    QObject xOther;
+    xRes.PbxPaintTagImageP(&xOther);
+}
+
+} // namespace
