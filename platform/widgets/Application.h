@@ -1,0 +1,81 @@
+#pragma once
+// The program's application object. It adds what a tray program needs to QApplication:
+//
+// - Exceptions that leave an event handler are caught in notify() and handed to the exception
+//   handler (the tray window's), and the event loop goes on: an error never ends the program.
+//   EAbort is the silent exception that ends an action without a message; notify() drops it.
+// - An orderly end on SIGTERM, SIGINT and the end of the desktop session: the request is
+//   announced with TerminateRequested (the main window runs its "Beenden" road: settings
+//   written, hooks removed, then TerminateP) and the event loop ends with exit code 0. Signals reach the event loop
+//   through a socket pair (the signal handler only writes one byte), so no Qt code runs in a signal handler.
+// - The program ends only on purpose (TerminateP), never because its last visible window was
+//   closed: a tray program has no visible window most of the time.
+//
+// Only one TApplication may exist at a time.
+
+#include "platform/SysUtils.h"
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QSocketNotifier;
+
+// The silent exception: it ends the running action (a cancelled dialog) and is shown nowhere.
+class EAbort : public Exception
+{
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // How an exception that reached the event loop is reported. xSender is the object whose
+    // event handler raised it.
+    using TExceptionHandlerP = std::function<void(QObject* xSender, const std::exception& E)>;
+
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The running application object, or nullptr when the process has none of this class.
+    static TApplication* xAppF();
+
+    // The text of an exception as it is shown and logged: the message of the program's own
+    // exceptions, what() of any other.
+    static QString sExceptionMessageF(const std::exception& E);
+
+    // Reports exceptions that reach the event loop. When it is empty, or when the handler
+    // itself raises, the message goes to standard error.
+    TExceptionHandlerP OnException;
+
+    // Ends the event loop with exit code 0 once control is back in the loop (safe inside event
+    // handlers and before the loop has started).
+    void TerminateP();
+    bool fTerminatingF() const { return fTerminating_; }
+
+    // Hands an exception to OnException as notify() does (also for callers that catch
+    // exceptions at their own boundary and want the program's report).
+    void HandleExceptionP(QObject* xSender, const std::exception& E);
+
+    bool notify(QObject* xReceiver, QEvent* xEvent) override;
+
+    // The signal numbers the application turns into an orderly end.
+    static const int ciTerminateSignals[2];
+
+Q_SIGNALS:
+    // SIGTERM, SIGINT or the end of the desktop session asks the program to end. A receiver
+    // (the main window) runs its end and calls TerminateP. While nothing is connected, the
+    // program ends at once.
+    void TerminateRequested();
+
+private:
+    void SignalReadyP();
+    void TerminateRequestP();
+
+    QSocketNotifier* xSignalNotifier_ = nullptr;
+    bool fTerminating_ = false;
+};
