@@ -21,8 +21,9 @@
 // its class's slot (FrBaseSetP(nullptr)) when the slot holds that frame.
 //
 // Destruction: ~TfrVx logs, unregisters, hides, saves the stores and frees the page. A C++
-// destructor reaches only TfrVx's own HideP; a descendant whose HideP override must run at
-// destruction calls BeforeDestructionP() first in its own destructor.
+// destructor reaches only TfrVx's own HideP, and by then the descendant's members are gone;
+// a descendant whose HideP override must run at destruction, or whose log lines are routed
+// back into the frame itself, calls BeforeDestructionP() first in its own destructor.
 
 #include "Vx/GUI/FrameVx.h"
 
@@ -115,6 +116,9 @@ public:
     // Has the on-show store been loaded / has HideP run.
     bool fShowDoneF() const { return fShowDone; }
     bool fHidingF() const { return fHiding; }
+    // The destruction has begun: the frame may be only partly there (its descendant's part
+    // is gone once ~TfrVx runs). Whoever forwards work to a frame (log lines) checks this.
+    bool fDestroyingF() const { return fDestructionBegun; }
 
 protected:
     void AfterConstructionP() override;

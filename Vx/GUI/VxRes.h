@@ -177,8 +177,8 @@ public:
     static QIcon xIconTnaOkF();
     static QIcon xIconTnaErrorF();
 
-    // Does nothing here; a hook of descendants, run at the end of construction by F() and by
-    // the program after it created its instance.
+    // Does nothing here. The constructor calls it last; being a constructor, it reaches only
+    // this class's version, so a descendant runs its own set-up in its own constructor.
     virtual void InitP();
 
     // Runs proc once from the event loop about 10 ms later, replacing a procedure that has

@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using TestSupport::fWaitForF;
@@ -74,6 +77,23 @@ public:
     static void FrBaseSetP(TfrVx* xFr) { xFrBase = xFr; }
     static TfrVx* xFrBaseF() { return xFrBase; }
     static inline QPointer<TfrVx> xFrBase;
+};
+
+// A class whose HideP override must run at destruction too.
+class TfrVxOwnHide : public TfrVx
+{
+    Q_OBJECT
+
+public:
+    using TfrVx::TfrVx;
+    ~TfrVxOwnHide() override { BeforeDestructionP(); }
+
+    void HideP() override
+    {
+        TfrVx::HideP();
+        HideCalls.append(u"own hide, destroying "_s + (fDestroyingF() ? u"yes"_s : u"no"_s));
+    }
+    static inline QStringList HideCalls;
 };
 
 namespace {
@@ -146,6 +166,7 @@ TEST_F(FramesTest, NamesTakeTheSmallestFreeNumberAmongTheOwnersComponents)
     EXPECT_EQ(d->objectName(), u"frTfrVxProbe0"_s);
     // The log's creation line carries the design name, before the frame is renamed.
     EXPECT_EQ(TestGlue::LogLinesF().first(), u"Create [frVxProbe]"_s);
+    EXPECT_EQ(TfrVx::sFrKeyF<TfrVxProbe>(), u"VxProbe"_s);
 }
 
 TEST_F(FramesTest, RegistryListsLiveFramesInCreationOrderAndFindsByClass)
@@ -196,6 +217,17 @@ TEST_F(FramesTest, LifeCycleLinesInTheirOrder)
             Expected.append(s.arg(sName));
         EXPECT_EQ(TestGlue::LogLinesF(), Expected);
     }
+}
+
+TEST_F(FramesTest, DescendantsHideOverrideRunsAtDestructionWhenItAsksForIt)
+{
+    TfrVxOwnHide::HideCalls.clear();
+    auto* x = TFrameVx::xCreateF<TfrVxOwnHide>(xHost.get());
+    const QString sName = x->objectName();
+    delete x;
+    EXPECT_EQ(TfrVxOwnHide::HideCalls, QStringList{u"own hide, destroying yes"_s});
+    EXPECT_EQ(LinesOfF(sName), (QStringList{u"Destroy [%1]"_s.arg(sName), u"Hide [%1]"_s.arg(sName)}));
+    EXPECT_EQ(TVxFrames::F().Count(), 0);
 }
 
 TEST_F(FramesTest, DescendantsInitRunsInConstructionAndLoadsTheStoreAtOnce)
@@ -269,6 +301,60 @@ TEST_F(FramesTest, CloseHidesAtOnceAndFreesShortlyAfterwardsWithItsPage)
     EXPECT_EQ(TVxFrames::F().Count(), 0);
     EXPECT_EQ(xPageGuard, nullptr);
     EXPECT_EQ(xTabs->count(), iTabs - 1);
+}
+
+// Standard error of the process while it lives (the debug trace goes there).
+class TStderrCapture
+{
+public:
+    TStderrCapture()
+    {
+        std::fflush(stderr);
+        iSaved_ = ::dup(2);
+        EXPECT_TRUE(xFile_.open());
+        ::dup2(xFile_.handle(), 2);
+    }
+    ~TStderrCapture() { RestoreP(); }
+    QString sTextF()
+    {
+        RestoreP();
+        xFile_.seek(0);
+        return QString::fromUtf8(xFile_.readAll());
+    }
+
+private:
+    void RestoreP()
+    {
+        if (iSaved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(iSaved_, 2);
+        ::close(iSaved_);
+        iSaved_ = -1;
+    }
+    int iSaved_ = -1;
+    QTemporaryFile xFile_;
+};
+
+TEST_F(FramesTest, EveryActionOfTheFrameIsTraced)
+{
+    QPointer<TfrVxProbe> x = TFrameVx::xCreateF<TfrVxProbe>(xPageF(u"MQTT"_s));
+    bool fHiddenAtTrace = true;
+    QString sTrace;
+    {
+        TStderrCapture xCapture;
+        x->al->OnExecute = [&](QAction* xAction, bool& Handled) {
+            fHiddenAtTrace = x->fHidingF();
+            ActionTraceP(xAction);
+            Handled = false;
+        };
+        x->acFrClose->trigger();
+        sTrace = xCapture.sTextF();
+    }
+    EXPECT_TRUE(sTrace.contains(u"S:1|2|Exec Schließen [Main]\n"_s)) << sTrace.toStdString();
+    EXPECT_FALSE(fHiddenAtTrace);
+    EXPECT_TRUE(x->fHidingF());
+    ASSERT_TRUE(fWaitForF([&] { return x == nullptr; }));
 }
 
 TEST_F(FramesTest, CloseWithoutFreeOnCloseOnlyHides)
