@@ -603,3 +603,13 @@ void TMQTTClient::HandleUnsubAck(quint16 anID)
 }
 
 // ===== end of client session =============================================================
+
+bool fSubscriptionStateF(const TMQTTClient& xClient, const QString& sFilter, TMQTTSubscriptionState& xState)
+{
+    for (const TMQTTTopic& xEntry : xClient.Subscriptions)
+        if (xEntry.sText == sFilter) {
+            xState = TMQTTSubscriptionState::FromPackedF(xEntry.iObject);
+            return true;
+        }
+    return false;
+}

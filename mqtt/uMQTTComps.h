@@ -278,4 +278,28 @@ private:
     std::unique_ptr<TOneShotTimer> xRetryTimer_;
 };
 
+// One entry of TMQTTClient::Subscriptions, taken apart. The client keeps it packed beside the
+// filter: bits 31..16 the identifier of the SUBSCRIBE whose SUBACK is awaited (0 once
+// acknowledged), bits 15..8 the filter's position in that SUBSCRIBE (FF once acknowledged),
+// bits 7..0 the QoS (the requested one, then the granted one). Read the entries through this
+// type rather than by their bits.
+struct TMQTTSubscriptionState
+{
+    quint16 wMessageID = 0;
+    int iPosition = 0;
+    TMQTTQOSType eQos = qtAT_MOST_ONCE;
+
+    static TMQTTSubscriptionState FromPackedF(int iPacked) noexcept
+    {
+        const auto i = static_cast<quint32>(iPacked);
+        return {static_cast<quint16>(i >> 16), static_cast<int>((i >> 8) & 0xFF), static_cast<TMQTTQOSType>(i & 3)};
+    }
+    // The broker granted the filter (its SUBACK arrived); eQos is the granted QoS then.
+    bool fAcknowledgedF() const noexcept { return wMessageID == 0 && iPosition == 0xFF; }
+};
+
+// The state of sFilter in xClient's subscriptions (exact, case-sensitive text); false when
+// the client holds no such filter.
+bool fSubscriptionStateF(const TMQTTClient& xClient, const QString& sFilter, TMQTTSubscriptionState& xState);
+
 // ===== end of client session =============================================================

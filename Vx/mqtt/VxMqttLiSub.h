@@ -1,0 +1,60 @@
+#pragma once
+// A subscription item of the MQTT panel: a check box that subscribes or unsubscribes the topic
+// suffix, the last received value (highlighted for a moment when it arrives) and a marker
+// for retained values. It reaches the broker through the MQTT frame that holds its list.
+//
+// The item is subscribed exactly while it has a suffix and its box is ticked. Deleted on its
+// own, it unsubscribes; torn down together with its list (the frame is destroyed), it does not.
+
+#include "Vx/GUI/VxFrLitem.h"
+
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTimer;
+class TfrVxMqttGuiBase;
+
+class TfrVxMqttLiSub : public TfrVxFrLitem
+{
+    Q_OBJECT
+
+public:
+    explicit TfrVxMqttLiSub(TfrVxFrList* AOwner);
+    // Unsubscribes when the item is deleted on its own (it still has its parent).
+    ~TfrVxMqttLiSub() override;
+
+    // Ticks the box (subscribing nothing yet: there is no suffix) and loads the marker.
+    void InitP() override;
+
+    QString TopicSub() const { return sTopicSub; }
+    // Moves the subscription to the new suffix (when ticked).
+    void SetTopicSub(const QString& Value);
+
+    void TopicSubscribeP();
+    void TopicUnsubscribeP();
+    // Shows a delivered value: highlight (the timer is started unless it runs), text,
+    // retained marker.
+    void SetValueP(const QString& sValue, bool fRetained);
+
+    QCheckBox* cbxTopic = nullptr;
+    QLineEdit* edValue = nullptr;
+    TPanel* pnlRetained = nullptr;
+    QLabel* imgRetained = nullptr;
+    QSplitter* spTopicValue = nullptr;
+    // Ends the highlight of a new value; 1000 ms.
+    QTimer* tmChanged = nullptr;
+
+public Q_SLOTS:
+    void cbxTopicClick();
+    void tmChangedTimer();
+
+protected:
+    void resizeEvent(QResizeEvent* xEvent) override;
+    void FrameResize();
+    TfrVxMqttGuiBase* xMqttFrameF() const;
+
+    QString sTopicSub;
+};
