@@ -448,6 +448,14 @@ TEST_F(MqttPanel, SubscriptionItemsFollowSuffixAndBox)
     EXPECT_EQ(xLi->cbxTopic->text(), u"a/b"_s);
     EXPECT_EQ(fr->xListSub->FrLitem(), xLi) << "the new item is selected";
     EXPECT_EQ(PacketsF(), QStringList{u"SUB velm/AB/a/b q0"_s});
+    TMQTTSubscriptionState xState;
+    ASSERT_TRUE(fSubscriptionStateF(*fr->xMqtt, u"velm/AB/a/b"_s, xState));
+    EXPECT_FALSE(xState.fAcknowledgedF());
+    Link->FeedP(QByteArray::fromHex("9003") + QByteArray(1, char(xState.wMessageID >> 8)) +
+                QByteArray(1, char(xState.wMessageID & 0xFF)) + QByteArray(1, char(0)));
+    ASSERT_TRUE(fSubscriptionStateF(*fr->xMqtt, u"velm/AB/a/b"_s, xState));
+    EXPECT_TRUE(xState.fAcknowledgedF()) << "the SUBACK marks the entry";
+    EXPECT_EQ(xState.eQos, qtAT_MOST_ONCE);
 
     struct TStep
     {
