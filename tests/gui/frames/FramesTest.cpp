@@ -439,6 +439,19 @@ TEST_F(FramesTest, CreateOnceTwiceGivesOneHiddenUniqueFrame)
     }
 }
 
+TEST_F(FramesTest, CreateOnceIntoAVariableCreatesOnlyWhileItIsEmpty)
+{
+    TfrVxProbe* xFr = nullptr;
+    EXPECT_TRUE(TFrameVx::fCreateOnceF(xFr, xHost.get()));
+    ASSERT_NE(xFr, nullptr);
+    EXPECT_EQ(xFr->parent(), xHost.get());
+    TfrVxProbe* const xFirst = xFr;
+    EXPECT_FALSE(TFrameVx::fCreateOnceF(xFr, xHost.get()));
+    EXPECT_EQ(xFr, xFirst);
+    EXPECT_EQ(TVxFrames::F().Count(), 1);
+    delete xFr;
+}
+
 TEST_F(FramesTest, DestroyingAnotherFrameOfTheClassKeepsTheSingleInstance)
 {
     TfrVx* xOnce = TfrVx::xCreateOnceF<TfrVxSingle>(xHost.get());
