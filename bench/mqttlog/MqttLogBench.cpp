@@ -7,10 +7,12 @@
 // Usage: bench_mqttlog [BATCHES]   (default 200 batches of 100 lines per size)
 // Prints the median time per line for both sizes and their ratio.
 
+#include "Vx/GUI/VxProject.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -57,6 +59,17 @@ double dMedianF(std::vector<double> v)
 }
 
 } // namespace
+
+// The project routines of this program: the frames' own log lines are not measured.
+void VxLogP(const QString& /*sText*/, int /*iChannel*/, int /*iLevel*/) {}
+void VxLogErrorP(const QString& sText, int /*iChannel*/, int /*iLevel*/)
+{
+    std::fprintf(stderr, "ERROR: %s\n", qUtf8Printable(sText));
+}
+QString sDataDirF()
+{
+    return QDir::tempPath() + u"/"_s;
+}
 
 int main(int argc, char** argv)
 {
