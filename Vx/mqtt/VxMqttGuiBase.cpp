@@ -172,6 +172,9 @@ TfrVxMqttGuiBase::TfrVxMqttGuiBase(QWidget* AOwner, TCreateKey Key) : TfrVx(AOwn
 
 TfrVxMqttGuiBase::~TfrVxMqttGuiBase()
 {
+    // The frame's own "Destroy" and "Hide" lines are written while it is whole: the program
+    // forwards every log line to this frame's log.
+    BeforeDestructionP();
     // The client goes first and silently; the lists and their items follow with the frame
     // and keep their subscriptions.
     TMQTTClient* x = std::exchange(xMqtt, nullptr);
