@@ -220,6 +220,16 @@ TEST_P(TypingTest, UntypableCharacterSendsNothing)
     ExpectNoModifierDownP();
 }
 
+// A negative value is text, also without "--" in front of it.
+TEST_P(TypingTest, NegativeNumberIsTypedWithoutDashes)
+{
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    const TRun x = RunF(sBinF(u"tessaro-type"_s), {u"--enter"_s, u"-0.5"_s});
+    EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
+    EXPECT_EQ(xReceiver.sTakeF(5), u"-0.5\r"_s);
+}
+
 const QStringList CommonTexts{
     u"12.34\r"_s, u"12,34"_s, u"A"_s, u"Ab"_s, u"@"_s, u"|{}~"_s, u"-0.5e+3"_s, u"zy"_s, u"Hello World 0123456789"_s,
     u"a\tb"_s,
@@ -257,9 +267,17 @@ TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
 
 TEST(TypingToolTest, WrongArgumentsAreRefused)
 {
-    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {}).iExit, 2);
-    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {u"--bogus"_s, u"1"_s}).iExit, 2);
-    EXPECT_EQ(RunF(sBinF(u"tessaro-type"_s), {u"1"_s, u"2"_s}).iExit, 2);
+    const QStringList Cases[] = {{}, {u"--bogus"_s, u"1"_s}, {u"1"_s, u"2"_s}, {u"--enter"_s}, {u"-x"_s}};
+    for (const QStringList& Args : Cases) {
+        SCOPED_TRACE(Args.join(u' ').toStdString());
+        const TRun x = RunF(sBinF(u"tessaro-type"_s), Args);
+        EXPECT_EQ(x.iExit, 2);
+        EXPECT_TRUE(x.sErr.startsWith(u"tessaro-type: "_s)) << x.sErr.toStdString();
+    }
+    const TRun xHelp = RunF(sBinF(u"tessaro-type"_s), {u"--help"_s});
+    EXPECT_EQ(xHelp.iExit, 0);
+    for (const QString& sOption : {u"--layout"_s, u"--enter"_s, u"--extended"_s, u"TEXT"_s})
+        EXPECT_TRUE(xHelp.sOut.contains(sOption)) << xHelp.sOut.toStdString();
 }
 
 } // namespace
