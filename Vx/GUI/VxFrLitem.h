@@ -30,7 +30,7 @@ public:
     friend bool operator==(const TfrVxFrLitemClass& a, const TfrVxFrLitemClass& b) { return a.CreateF_ == b.CreateF_; }
 
 private:
-    constexpr TfrVxFrLitemClass(TCreateFunc CreateF, const QMetaObject* xMeta) : CreateF_(CreateF), xMeta_(xMeta) {}
+    constexpr TfrVxFrLitemClass(TCreateFunc xCreate, const QMetaObject* xMeta) : CreateF_(xCreate), xMeta_(xMeta) {}
     TCreateFunc CreateF_ = nullptr;
     const QMetaObject* xMeta_ = nullptr;
 };
