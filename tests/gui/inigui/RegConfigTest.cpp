@@ -503,8 +503,9 @@ TEST_F(RegConfig, StoredWindowState)
         xConf.LoadP();
         EXPECT_EQ(xForm->isMaximized(), c.fMaximized);
         EXPECT_FALSE(xForm->isMinimized());
-        if (!c.fMaximized)
+        if (!c.fMaximized) {
             EXPECT_EQ(QRect(xForm->pos(), xForm->size()), c.Bounds);
+        }
     }
 }
 

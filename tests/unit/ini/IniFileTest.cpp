@@ -314,8 +314,9 @@ TEST_F(IniFile, TruncatedFileKeepsWhatSurvived)
         TIniFile xIni(sPathF());
         EXPECT_TRUE(xIni.sLoadErrorF().isEmpty()) << c.iCut;
         EXPECT_EQ(xIni.sReadStringF(u"Main"_s, u"edName"_s, u"?"_s), c.sName) << c.iCut;
-        if (!c.sMissingKey.isEmpty())
+        if (!c.sMissingKey.isEmpty()) {
             EXPECT_FALSE(xIni.fValueExistsF(u"Main"_s, c.sMissingKey)) << c.iCut;
+        }
     }
 }
 
