@@ -18,7 +18,9 @@
 // one and renames it over the old one, so that a failed save leaves the old file as it was.
 //
 // Writes go to the file at once, as with the classic INI file class, unless a BeginUpdateP /
-// EndUpdateP bracket gathers them into one save at its end.
+// EndUpdateP bracket gathers them into one save at its end. A write that changes nothing does
+// not touch the file. Every Write/Erase/Delete outside a bracket therefore raises EIniError
+// when that save fails; the change then stays pending for the next save.
 //
 // QtCore only. Not thread-safe: the program uses its INI file on the GUI thread only.
 
@@ -57,7 +59,9 @@ public:
     QString sTakeLoadErrorF();
 
     QString sReadStringF(const QString& sSection, const QString& sKey, const QString& sDefault) const;
-    // Raises EIniError for a value with a line break or an unusable section or key name.
+    // Raises EIniError for a value with a line break or NUL, for an unusable section name
+    // (empty, or with "]") or key name (empty, with "=", or beginning with "[", ";" or "#"),
+    // and when the save that follows fails. Names are taken without surrounding blanks.
     void WriteStringP(const QString& sSection, const QString& sKey, const QString& sValue);
 
     int iReadIntegerF(const QString& sSection, const QString& sKey, int iDefault) const;
