@@ -27,7 +27,12 @@ TFrameVx::TFrameVx(QWidget* AOwner, TCreateKey) : TFrame(AOwner)
     tmInit->start();
 }
 
-TFrameVx::~TFrameVx() = default;
+TFrameVx::~TFrameVx()
+{
+    // The widget base still clears the focus of children while it destroys them; by then the
+    // frame's own part is gone, so it must no longer hear of focus changes.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TFrameVx::AfterConstructionP()
 {

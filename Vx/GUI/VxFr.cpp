@@ -89,6 +89,8 @@ void TfrVx::BeforeDestructionP()
 
 TfrVx::~TfrVx()
 {
+    // Events sent while the widget base takes the frame apart must not reach this part.
+    qApp->removeEventFilter(this);
     BeforeDestructionP();
     // Each store writes its registered controls once more; the controls are children of the
     // frame and still alive here.

@@ -521,6 +521,36 @@ TEST_F(FramesTest, ClickOrFocusInsideMakesTheFrameActive)
     delete x;
 }
 
+TEST_F(FramesTest, FrameDestroyedWhileAChildHasTheFocus)
+{
+    struct TCase
+    {
+        const char* sWhat;
+        bool fDestroyHost;
+    };
+    const TCase Cases[] = {{"the frame alone", false}, {"with its window", true}};
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sWhat);
+        QWidget* xPage = xPageF(u"MQTT"_s);
+        auto* x = TFrameVx::xCreateF<TfrVxProbe>(xPage);
+        auto* ed = new QLineEdit(x);
+        ed->move(0, 50);
+        xHost->show();
+        xTabs->setCurrentWidget(xPage);
+        xHost->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(xHost.get()));
+        ed->setFocus();
+        ASSERT_TRUE(fWaitForF([&] { return x->Active(); }));
+        // Focus leaves a widget that is being destroyed; the frame must not take that as a
+        // change of its active state once its own part is gone.
+        if (c.fDestroyHost)
+            xHost.reset();
+        else
+            delete x;
+        EXPECT_EQ(TVxFrames::F().Count(), 0);
+    }
+}
+
 TEST_F(FramesTest, FinalLayoutHookRunsOnceWhenTheParentAlignsTheFrame)
 {
     xHost->show();
