@@ -308,7 +308,9 @@ void TRegConfig::ConfigItemLoadP(QObject* xObj, const QString& sAddon)
     } else if (auto* xPanel = qobject_cast<TPanel*>(xObj)) {
         if (sAddon == u"%"_s) {
             AlignSizePercentSetP(xPanel, xIni.iReadIntegerF(sKeyBase, sName, 50));
-        } else {
+        } else if (xIni.fValueExistsF(sKeyBase, sName)) {
+            // Only a stored rectangle: the rectangle reader fills missing parts with fixed
+            // numbers, which would squash a panel whose key is missing to 200x0 at 0,0.
             TRect r = TRect::FromQRect(xPanel->geometry());
             RectFromTextP(xIni.sReadStringF(sKeyBase, sName, QString()), r);
             xPanel->setGeometry(r.ToQRect());

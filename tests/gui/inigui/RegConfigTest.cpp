@@ -458,10 +458,12 @@ TEST_F(RegConfig, MissingKeysLeaveTheDesignAndEmptyTheMaskedEdit)
     auto* pnl = NewF<TPanel>(xForm.get(), u"pnlLeft"_s);
     pnl->resize(100, 50);
     SetAlignP(pnl, TAlign::alLeft);
+    auto* pnlInfo = NewF<TPanel>(xForm.get(), u"pnlInfo"_s);
+    pnlInfo->setGeometry(5, 6, 70, 80);
     QSignalSpy PwdChanged(pwd, &QLineEdit::textChanged);
 
     TRegConfig xConf(xForm.get(), false, QString());
-    for (QObject* x : std::initializer_list<QObject*>{ed, pwd, cbx, mm, xForm.get()})
+    for (QObject* x : std::initializer_list<QObject*>{ed, pwd, cbx, mm, xForm.get(), pnlInfo})
         xConf.AddP(x);
     xConf.AddP(pnl, u"%"_s);
     xConf.LoadP();
@@ -473,6 +475,7 @@ TEST_F(RegConfig, MissingKeysLeaveTheDesignAndEmptyTheMaskedEdit)
     EXPECT_EQ(xForm->geometry().topLeft(), QPoint(10, 20));
     EXPECT_EQ(xForm->size(), QSize(400, 300));
     EXPECT_EQ(pnl->width(), 200); // a missing percentage is 50
+    EXPECT_EQ(pnlInfo->geometry(), QRect(5, 6, 70, 80));
 }
 
 TEST_F(RegConfig, StoredWindowState)
