@@ -246,7 +246,7 @@ void TRegConfig::PassP(bool fSave)
             if (fSave && xIni != nullptr) {
                 try {
                     xIni->EndUpdateP();
-                } catch (const std::exception&) {
+                } catch (...) {
                     // The first error is the one reported.
                 }
             }
@@ -257,6 +257,8 @@ void TRegConfig::PassP(bool fSave)
     } catch (const std::exception& e) {
         VxLogErrorP(u"Config load"_s);
         VxLogErrorP(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VxLogErrorP(u"Config load"_s);
     }
 }
 
