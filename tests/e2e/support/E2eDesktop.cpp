@@ -191,6 +191,8 @@ bool TE2eDesktop::fTerminateProgramF(int iTimeoutMs)
 
 bool TE2eDesktop::fStartReceiverF()
 {
+    if (xReceiver_.state() != QProcess::NotRunning)
+        TestSupport::StopProcessP(xReceiver_);
     sReceiverBuffer_.clear();
     sReceived_.clear();
     QObject::disconnect(&xReceiver_, &QProcess::readyReadStandardOutput, nullptr, nullptr);

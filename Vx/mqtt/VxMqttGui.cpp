@@ -1,0 +1,108 @@
+#include "Vx/mqtt/VxMqttGui.h"
+
+#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/mqtt/VxMqttLiPub.h"
+#include "Vx/mqtt/VxMqttMeas.h"
+#include "platform/SysUtils.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString TfrVxMqttGui::sOwnWindowText = u"Kein Senden an eigenes Fenster"_s;
+
+TfrVxMqttGui::TfrVxMqttGui(QWidget* AOwner, TCreateKey Key) : TfrVxMqttGuiBase(AOwner, Key)
+{
+    setObjectName(u"frVxMqttGui"_s);
+    // The protocol is a record, not an input.
+    mmo->setReadOnly(true);
+}
+
+TfrVxMqttGui::~TfrVxMqttGui() = default;
+
+void TfrVxMqttGui::InitClassesP()
+{
+    TfrVxMqttGuiBase::InitClassesP();
+    fBaseTopicUse = true;
+}
+
+void TfrVxMqttGui::InitP()
+{
+    TfrVxMqttGuiBase::InitP();
+}
+
+void TfrVxMqttGui::TopicsInitP()
+{
+    TfrVxMqttGuiBase::TopicsInitP();
+    xSubAddF(QString::fromUtf16(sMeasValueSuffix));
+    xPubReq = xPubReqAddF();
+}
+
+TfrVxMqttLiPub* TfrVxMqttGui::xPubReqAddF()
+{
+    TfrVxMqttLiPub* xItem = xPubAddF(QString::fromUtf16(sMeasRequestSuffix));
+    xItem->edValue->setText(QString::fromUtf16(sMeasRequestPayload));
+    xItem->edValue->setEnabled(false);
+    return xItem;
+}
+
+bool TfrVxMqttGui::fBaseTopicDefinedF() const
+{
+    return xHost && !xHost->sMeasMacF().isEmpty();
+}
+
+void TfrVxMqttGui::DoBaseTopicUndefinedP(const QString& sTopic)
+{
+    TfrVxMqttGuiBase::DoBaseTopicUndefinedP(sTopic);
+    if (xHost)
+        xHost->BaseTopicUndefinedP(sTopic);
+}
+
+void TfrVxMqttGui::MeasRequestP()
+{
+    // The user may have deleted the item through the list's menu; the request must still go out.
+    if (!xPubReq)
+        xPubReq = xPubReqAddF();
+    xPubReq->btnPublish->click();
+}
+
+void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQTTQOSType aQos, bool fRetained)
+{
+    TfrVxMqttGuiBase::ReceiveP(sTopicSuffix, sMessage, aQos, fRetained);
+    // Case-sensitive on purpose: the item matching ignores case, the typing does not.
+    if (sTopicSuffix != QString::fromUtf16(sMeasValueSuffix) || fRetained || !xHost)
+        return;
+    xHost->MeasBlinkP();
+    if (xHost->fOwnWindowActiveF()) {
+        LogP(sOwnWindowText);
+        xHost->MeasStatusP(sOwnWindowText);
+        return;
+    }
+    if (!xHost->fMeasToKeysF())
+        return;
+    // Refused or not typeable: the user learns it from the status line and the protocol; the
+    // delivery ends here, so the item keeps its last value.
+    const auto RefuseP = [this](const QString& sWhy) {
+        LogP(sWhy);
+        xHost->MeasStatusP(sWhy);
+    };
+    TMeasTyping xTyping;
+    try {
+        xTyping = MeasTypingF(sMessage, xHost->fMeasConvertF(), xHost->fMeasAddCrF(), QLocale());
+    } catch (const EConvertError& e) {
+        RefuseP(e.Message());
+        throw;
+    }
+    try {
+        TVxKeyboard::SendString(xTyping.sType, false);
+    } catch (const Exception& e) {
+        RefuseP(u"Messwert nicht getippt: "_s + e.Message());
+        throw;
+    }
+    if (xHost->fMeasConvertF())
+        sMessage = xTyping.sStatus;
+    xHost->MeasStatusP(xTyping.sStatus);
+}

@@ -1,0 +1,365 @@
+#include "app/MainTessaro.h"
+
+#include "Vx/GUI/VxIniGui.h"
+#include "Vx/GUI/VxRes.h"
+#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/keyboard/VxKeyboardHotkey.h"
+#include "Vx/mqtt/VxMqttMeas.h"
+#include "app/AVxMain.h"
+#include "app/Resource.h"
+#include "app/SecretStore.h"
+#include "platform/SysUtils.h"
+#include "platform/ini/IniFile.h"
+#include "platform/widgets/Application.h"
+#include "platform/x11/XRawKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+QLabel* xLabelF(QWidget* xParent, const QString& sName, const QString& sCaption, int x, int y)
+{
+    auto* lb = new QLabel(sCaption, xParent);
+    lb->setObjectName(sName);
+    lb->move(x, y);
+    lb->adjustSize();
+    return lb;
+}
+
+QLineEdit* xEditF(QWidget* xParent, const QString& sName, const QString& sText, const QRect& r)
+{
+    auto* ed = new QLineEdit(sText, xParent);
+    ed->setObjectName(sName);
+    ed->setGeometry(r);
+    return ed;
+}
+
+// A check box at its designed place; wider than designed where the caption needs it, so that
+// the caption is never cut.
+QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCaption, const QRect& r, bool fChecked)
+{
+    auto* cbx = new QCheckBox(sCaption, xParent);
+    cbx->setObjectName(sName);
+    cbx->setChecked(fChecked);
+    cbx->setGeometry(r.x(), r.y(), std::max(r.width(), cbx->sizeHint().width()),
+                     std::max(r.height(), cbx->sizeHint().height()));
+    return cbx;
+}
+
+} // namespace
+
+TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParent)
+{
+    fmMain = this;
+    setObjectName(u"fmMain"_s);
+    setWindowTitle(u"Tessaro"_s);
+    setWindowIcon(TfmRes::xProgramIconF());
+    imgTnaOk->SetPictureP(TfmRes::xProgramIconF());
+    SetVxLogTargetP([this](const QString& s) { LogP(s); });
+
+    // The log list's context menu.
+    ppmLog->addAction(acLogClear);
+    ppmLog->addAction(acLogCopy);
+    ppmLog->addAction(acLogSaveToFile);
+    mniLogClear = acLogClear;
+    mniLogCopy = acLogCopy;
+    InDateispeichern1 = acLogSaveToFile;
+    lbxLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbxLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ppmLog->popup(lbxLog->viewport()->mapToGlobal(Pos)); });
+
+    // Status line with the counter beside it.
+    lbCounter = new QLabel(u"?"_s, pnlBtm);
+    lbCounter->setObjectName(u"lbCounter"_s);
+    lbCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbCounter->setFixedWidth(27);
+    SetAlignP(lbCounter, TAlign::alRight);
+
+    cbxMinimize->setChecked(true);
+
+    tshMqtt = new QWidget();
+    tshMqtt->setObjectName(u"tshMqtt"_s);
+    pc->addTab(tshMqtt, u"MQTT"_s);
+    pc->setTabVisible(pc->indexOf(tshMain), false);
+
+    QWidget* p = tshOptions;
+    edToken2nd = xEditF(p, u"edToken2nd"_s, QString(), QRect(88, 88, 121, 21));
+    lbToken2nd = xLabelF(p, u"lbToken2nd"_s, u"MAC Messmittel"_s, 3, 91);
+    cbxResToKey =
+        xCheckF(p, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, QRect(2, 112, 255, 17), true);
+    cbxResAddCr = xCheckF(p, u"cbxResAddCr"_s, u"Nach Messwert Eingabetaste senden"_s, QRect(22, 132, 211, 17), false);
+    cbxHotkeyMeas =
+        xCheckF(p, u"cbxHotkeyMeas"_s, u"Messwert über Tastaturkürzel anfordern"_s, QRect(2, 192, 255, 17), false);
+    edBaseTopic1st = xEditF(p, u"edBaseTopic1st"_s, u"velm"_s, QRect(215, 21, 32, 21));
+    edBaseTopic1st->hide();
+    lbMqttServer = xLabelF(p, u"lbMqttServer"_s, u"MQTT Server"_s, 3, 29);
+    edMqttServer = xEditF(p, u"edMqttServer"_s, QString(), QRect(88, 26, 121, 21));
+    lbMqttPort = xLabelF(p, u"lbMqttPort"_s, u"MQTT Port"_s, 3, 53);
+    edMqttPort = xEditF(p, u"edMqttPort"_s, QString(), QRect(88, 50, 49, 21));
+    lbMqttPortHint = xLabelF(p, u"lbMqttPortHint"_s, u"Default: 1883"_s, 147, 53);
+    cbxMeasConvert =
+        xCheckF(p, u"cbxMeasConvert"_s, u"Dezimalstelle landesspezifisch anpassen"_s, QRect(22, 151, 211, 17), false);
+    cbxMeasConvert->setToolTip(u"Wandelt z.B. von 0.12 in 0,12"_s);
+    Image1 = new QLabel(pnlVersion);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setPixmap(TfmRes::xProgramPixmapF(32));
+    Image1->move(240, 17);
+    Image1->adjustSize();
+    lbExcelHint = xLabelF(p, u"lbExcelHint"_s,
+                          u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s, 1, 213);
+    frVxKeyboardHotkeyMeas = new TfrVxKeyboardHotkey(p);
+    frVxKeyboardHotkeyMeas->setObjectName(u"frVxKeyboardHotkeyMeas"_s);
+    frVxKeyboardHotkeyMeas->setGeometry(223, 190, 180, 21);
+    Label1 = xLabelF(p, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, 1, 229);
+    for (QLabel* lb : {lbExcelHint, Label1}) {
+        QPalette Pal = lb->palette();
+        Pal.setColor(QPalette::WindowText, Qt::gray);
+        lb->setPalette(Pal);
+        lb->setStyleSheet(u"color: gray;"_s);
+    }
+    edKeystrokeMs = xEditF(p, u"edKeystrokeMs"_s, u"0"_s, QRect(316, 110, 30, 21));
+    edKeystrokeMs->hide();
+    lbKeystrokeMs = xLabelF(p, u"lbKeystrokeMs"_s, u"Tastendruck [ms]"_s, 283, 96);
+    lbKeystrokeMs->setAlignment(Qt::AlignRight);
+    lbKeystrokeMs->hide();
+
+    // The broker login, in the free column right of server and port.
+    lbMqttUser = xLabelF(p, u"lbMqttUser"_s, u"MQTT Benutzer"_s, 260, 9);
+    edMqttUser = xEditF(p, u"edMqttUser"_s, QString::fromUtf16(sDefaultUser), QRect(260, 26, 145, 21));
+    lbMqttPassword = xLabelF(p, u"lbMqttPassword"_s, u"MQTT Passwort"_s, 260, 51);
+    edMqttPassword =
+        xEditF(p, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), QRect(260, 66, 145, 21));
+    edMqttPassword->setEchoMode(QLineEdit::Password);
+
+    // Tab order of the options page; the login follows the hotkey, where it stands visually.
+    QWidget* const TabOrder[] = {edMqttServer,   edMqttPort,     edBaseTopic1st,
+                                 edToken2nd,     cbxResToKey,    cbxResAddCr,
+                                 cbxMeasConvert, cbxHotkeyMeas,  frVxKeyboardHotkeyMeas->edHotkey,
+                                 edMqttUser,     edMqttPassword, pnlVersion,
+                                 edKeystrokeMs};
+    for (std::size_t i = 1; i < std::size(TabOrder); ++i)
+        setTabOrder(TabOrder[i - 1], TabOrder[i]);
+
+    for (QLineEdit* ed : {edToken2nd, edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
+        connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
+    connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
+
+    // The frame's login comes from the two edits, asked before every connect.
+    TfrVxMqttGuiBase::SetCredentialsSourceP([this] {
+        return TMqttCredentials{edMqttUser->text(), edMqttPassword->text()};
+    });
+}
+
+TfmMain::~TfmMain()
+{
+    TfrVxMqttGuiBase::SetCredentialsSourceP(nullptr);
+    if (TApplicationWindow* xAppWindow = xApplicationWindowF())
+        xAppWindow->OnMessage = nullptr;
+    HookRemoveP();
+    SetVxLogTargetP(nullptr);
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+void TfmMain::InitP()
+{
+    TfmVxMainTnaFly::InitP();
+    fFlyAble = false;
+    xDtBlinkDuration = std::chrono::seconds(2);
+    tmBlink->setInterval(200);
+    pc->setCurrentWidget(tshLog);
+    pc->setTabVisible(pc->indexOf(tshLog), false);
+    pc->setCurrentWidget(tshOptions);
+
+    frMqtt = TFrameVx::xCreateF<TfrVxMqttGui>(tshMqtt);
+    frMqtt->xHost = this;
+    SetAlignP(frMqtt, TAlign::alClient);
+
+    if (TApplicationWindow* xAppWindow = xApplicationWindowF())
+        xAppWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) { AppMessageP(Msg, fHandled); };
+    HookInstallP();
+}
+
+void TfmMain::HookInstallP()
+{
+    xHookKey = xHookKeyboardInstallF(xKeyboardProc);
+    if (xHookKey != nullptr && xTransferHookKeyF != nullptr)
+        xTransferHookKeyF(xHookKey);
+}
+
+void TfmMain::HookRemoveP()
+{
+    if (xHookKey != nullptr) {
+        fHookKeyboardRemoveF(xHookKey);
+        xHookKey = nullptr;
+    }
+}
+
+void TfmMain::FormCreate()
+{
+    TfmVxMainTnaFly::FormCreate();
+    fIniIsGlobalUsed = true;
+    xIniGlobal = xIni;
+    xConf = std::make_unique<TRegConfig>(this, false, QString());
+    for (QObject* tC : std::initializer_list<QObject*>{edBaseTopic1st, edToken2nd, edMqttServer, edMqttPort,
+                                                       cbxResToKey, cbxResAddCr, cbxHotkeyMeas, cbxMeasConvert,
+                                                       edKeystrokeMs, frVxKeyboardHotkeyMeas->edHotkey, edMqttUser})
+        xConf->AddP(tC, QString());
+    xConf->LoadP();
+    MqttConfigApplyP();
+
+    // The password of this settings folder; a different one than the stored default means a
+    // reconnect through the edit's change event.
+    xPassword = new TMqttPassword(sDataDir, this);
+    xPassword->LoadP([this](const QString& sPassword) {
+        if (edMqttPassword->text() != sPassword)
+            edMqttPassword->setText(sPassword);
+    });
+}
+
+void TfmMain::FormDestroy()
+{
+    if (fMainDestroyed_)
+        return;
+    fMainDestroyed_ = true;
+    TfmVxMainTnaFly::FormDestroy();
+    HookRemoveP();
+    if (xPassword)
+        xPassword->SaveP(edMqttPassword->text(), true);
+    xConf.reset();
+    if (xIniGlobal == xIni)
+        xIniGlobal = nullptr;
+    delete xIni;
+    xIni = nullptr;
+}
+
+void TfmMain::tmInitTimer()
+{
+    TfmVxMainTnaFly::tmInitTimer();
+    if (frMqtt)
+        frMqtt->ConnectP();
+    KeystrokeMsApplyP();
+}
+
+void TfmMain::AppMinimizeP(QObject* Sender)
+{
+    TfmVxMainTnaFly::AppMinimizeP(Sender);
+    if (xConf)
+        xConf->SaveP();
+    if (xPassword)
+        xPassword->SaveP(edMqttPassword->text());
+}
+
+void TfmMain::LogP(const QString& sIn)
+{
+    // Every line of the program ends in the protocol of the MQTT frame; none while the frame
+    // is being destroyed.
+    if (frMqtt && !frMqtt->fDestroyingF())
+        frMqtt->LogP(sIn);
+}
+
+void TfmMain::edMqttConfigChange()
+{
+    MqttConfigApplyP();
+}
+
+void TfmMain::edKeystrokeMsChange()
+{
+    KeystrokeMsApplyP();
+}
+
+void TfmMain::MqttConfigApplyP()
+{
+    if (!frMqtt)
+        return;
+    frMqtt->xMqtt->SetHost(edMqttServer->text());
+    // Anything that is no port number, also a number out of range while the user is still
+    // typing, connects to the default port.
+    bool fOk = false;
+    int iPort = edMqttPort->text().toInt(&fOk);
+    if (!fOk || iPort < 1 || iPort > 65535)
+        iPort = 1883;
+    frMqtt->xMqtt->SetPort(iPort);
+    frMqtt->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
+    frMqtt->DisconnectP();
+    frMqtt->ConnectP();
+}
+
+void TfmMain::KeystrokeMsApplyP()
+{
+    bool fOk = false;
+    const int iMs = edKeystrokeMs->text().toInt(&fOk);
+    // A negative time would make every typing fail.
+    iKeystrokeMs = fOk && iMs > 0 ? iMs : 0;
+}
+
+void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
+{
+    const std::optional<QString> Mac = MacFromTopicF(sTopic, edBaseTopic1st->text());
+    if (!Mac)
+        return;
+    edToken2nd->setText(*Mac);
+    MqttConfigApplyP();
+}
+
+void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
+{
+    if (iUmTessaro == 0 || Msg.Msg() != iUmTessaro)
+        return;
+    const auto iFlags = static_cast<std::uint32_t>(Msg.LParam);
+    if (!(iFlags & KeystrokeFlags::iRelease)) {
+        if (Msg.WParam > 0xFFFF)
+            throw ERangeError(u"Tastencode %1 liegt außerhalb von 16 Bit"_s.arg(Msg.WParam));
+        const TApplicationWindow* xAppWindow = xApplicationWindowF();
+        const TShiftState eSS = xAppWindow ? xAppWindow->eHookShiftStateF(Msg) : TShiftState();
+        if (cbxHotkeyMeas->isChecked() &&
+            frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)) && frMqtt)
+            frMqtt->MeasRequestP();
+    }
+    Handled = true;
+}
+
+QString TfmMain::sMeasMacF() const
+{
+    return edToken2nd->text();
+}
+
+bool TfmMain::fMeasToKeysF() const
+{
+    return cbxResToKey->isChecked();
+}
+
+bool TfmMain::fMeasConvertF() const
+{
+    return cbxMeasConvert->isChecked();
+}
+
+bool TfmMain::fMeasAddCrF() const
+{
+    return cbxResAddCr->isChecked();
+}
+
+bool TfmMain::fOwnWindowActiveF() const
+{
+    return QApplication::activeWindow() == this;
+}
+
+void TfmMain::MeasBlinkP()
+{
+    BlinkP();
+}
+
+void TfmMain::MeasStatusP(const QString& sText)
+{
+    edStat->setText(sText);
+}

@@ -1,0 +1,65 @@
+// Tessaro: types measurement values received over MQTT into the focused application.
+//
+// The program entry is the one place that builds the platform services (the X11 typing
+// backend, the Qt transport and timers of the MQTT client, the keyboard-hook library with its
+// raw-key source) and hands them to the parts that use them.
+
+#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/mqtt/VxMqttGuiBase.h"
+#include "app/MainTessaro.h"
+#include "app/Resource.h"
+#include "app/Styles.h"
+#include "app/tessaroHookm.h"
+#include "mqtt/uMQTTComps.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
+#include "platform/widgets/Application.h"
+#include "platform/x11/XTyping.h"
+
+#include <QMessageBox>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    TApplication xApp(argc, argv);
+    // The hook library and its message first: the main window installs the hook while it is
+    // created. Without the library the program runs on without hotkey (after a message box).
+    HookLibInitP();
+
+    QApplication::setApplicationName(u"tessaro"_s);
+    QApplication::setApplicationDisplayName(u"tessaro"_s);
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                                            .arg(TESSARO_VERSION_MAJOR)
+                                            .arg(TESSARO_VERSION_MINOR)
+                                            .arg(TESSARO_VERSION_RELEASE)
+                                            .arg(TESSARO_VERSION_BUILD));
+    QApplication::setWindowIcon(TfmRes::xProgramIconF());
+    try {
+        StyleApplyP(xApp, u"Emerald Light Slate"_s);
+    } catch (const Exception& e) {
+        QMessageBox::critical(nullptr, u"tessaro"_s, e.Message());
+    }
+
+    TVxKeyboard::SetInjectorP(std::make_shared<TXTypingInjector>());
+    TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
+        return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
+    });
+
+    fmRes = new TfmRes();
+    fmRes->InitP();
+    int iExit = 1;
+    {
+        TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        xMain->show();
+        iExit = TApplication::exec();
+        xMain->DestroyP();
+    }
+    TfrVxMqttGuiBase::SetClientFactoryP(nullptr);
+    TVxKeyboard::SetInjectorP(nullptr);
+    // Only now, with the hook removed by the window's end, may the library go.
+    HookLibDoneP();
+    delete fmRes;
+    return iExit;
+}
