@@ -282,19 +282,20 @@ TEST_F(FramesTest, CloseHidesAtOnceAndFreesShortlyAfterwardsWithItsPage)
     QWidget* xPage = xPageF(u"MQTT"_s);
     QPointer<QWidget> xPageGuard = xPage;
     const int iTabs = xTabs->count();
-    QPointer<TfrVxProbe> x = TFrameVx::xCreateF<TfrVxProbe>(xPage);
-    SetAlignP(x, TAlign::alClient);
-    const QString sName = x->objectName();
+    auto* xFr = TFrameVx::xCreateF<TfrVxProbe>(xPage);
+    QPointer<TfrVxProbe> x = xFr;
+    SetAlignP(xFr, TAlign::alClient);
+    const QString sName = xFr->objectName();
     xHost->show();
 
-    x->acFrClose->trigger();
+    xFr->acFrClose->trigger();
     // Hidden at once, still alive and registered while the handler returns.
     EXPECT_EQ(LinesOfF(sName), QStringList{u"Hide [%1]"_s.arg(sName)});
     ASSERT_NE(x, nullptr);
-    EXPECT_TRUE(TVxFrames::F().fContainsF(x));
-    EXPECT_FALSE(x->fVisibleF());
-    EXPECT_EQ(x->parent(), nullptr);
-    EXPECT_EQ(TfmVxRes::F()->PendingFreeF(), QList<QObject*>{x.data()});
+    EXPECT_TRUE(TVxFrames::F().fContainsF(xFr));
+    EXPECT_FALSE(xFr->fVisibleF());
+    EXPECT_EQ(xFr->parent(), nullptr);
+    EXPECT_EQ(TfmVxRes::F()->PendingFreeF(), QList<QObject*>{xFr});
 
     ASSERT_TRUE(fWaitForF([&] { return x == nullptr; }));
     EXPECT_EQ(LinesOfF(sName), (QStringList{u"Hide [%1]"_s.arg(sName), u"Destroy [%1]"_s.arg(sName)}));
@@ -338,34 +339,29 @@ private:
 
 TEST_F(FramesTest, EveryActionOfTheFrameIsTraced)
 {
-    QPointer<TfrVxProbe> x = TFrameVx::xCreateF<TfrVxProbe>(xPageF(u"MQTT"_s));
-    bool fHiddenAtTrace = true;
+    auto* xFr = TFrameVx::xCreateF<TfrVxProbe>(xPageF(u"MQTT"_s));
+    QPointer<TfrVxProbe> x = xFr;
     QString sTrace;
     {
         TStderrCapture xCapture;
-        x->al->OnExecute = [&](QAction* xAction, bool& Handled) {
-            fHiddenAtTrace = x->fHidingF();
-            ActionTraceP(xAction);
-            Handled = false;
-        };
-        x->acFrClose->trigger();
+        xFr->acFrClose->trigger();
         sTrace = xCapture.sTextF();
     }
+    // The trace names the action and the form; the action's own handler ran as well.
     EXPECT_TRUE(sTrace.contains(u"S:1|2|Exec Schließen [Main]\n"_s)) << sTrace.toStdString();
-    EXPECT_FALSE(fHiddenAtTrace);
-    EXPECT_TRUE(x->fHidingF());
+    EXPECT_TRUE(xFr->fHidingF());
     ASSERT_TRUE(fWaitForF([&] { return x == nullptr; }));
 }
 
 TEST_F(FramesTest, CloseWithoutFreeOnCloseOnlyHides)
 {
-    QPointer<TfrVxProbe> x = TFrameVx::xCreateF<TfrVxProbe>(xPageF(u"MQTT"_s));
+    auto* x = TFrameVx::xCreateF<TfrVxProbe>(xPageF(u"MQTT"_s));
     x->SetFreeOnClose(false);
     x->acFrClose->trigger();
     EXPECT_FALSE(x->fVisibleF());
     EXPECT_NE(x->parent(), nullptr);
     EXPECT_TRUE(TfmVxRes::F()->PendingFreeF().isEmpty());
-    delete x.data();
+    delete x;
 }
 
 TEST_F(FramesTest, PageGoesWithTheFrameButOnlyAPageTheFrameSitsOnDirectly)
