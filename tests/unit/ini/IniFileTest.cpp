@@ -220,6 +220,19 @@ TEST_F(IniFile, NamesWithoutRegardToCase)
     EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=beta\n\n\n[Äpfel]\nÖl=1\n"));
 }
 
+TEST_F(IniFile, FileFromAnotherEditor)
+{
+    // Byte-order mark, CR LF line ends, blanks around names and "=", a one-byte code page.
+    WriteFileP(sPathF(), "\xEF\xBB\xBF[Main]\r\n  edHost = alpha \r\n\r\n[ Opt ]\r\nk=v\r\n");
+    TIniFile xIni(sPathF());
+    EXPECT_TRUE(xIni.sLoadErrorF().isEmpty());
+    EXPECT_EQ(xIni.sReadStringF(u"Main"_s, u"edHost"_s, QString()), u"alpha"_s);
+    EXPECT_EQ(xIni.sReadStringF(u"Opt"_s, u" k "_s, QString()), u"v"_s);
+    WriteFileP(sPathF(), "[Main]\nedName=Gr\xF6\xDF"
+                         "e\n");
+    EXPECT_EQ(TIniFile(sPathF()).sReadStringF(u"Main"_s, u"edName"_s, QString()), u"Größe"_s);
+}
+
 TEST_F(IniFile, FileOrderSectionsAndErasing)
 {
     WriteFileP(sPathF(), "; settings\n[B]\nzeta=1\nalpha=2\nmitte=x=y\n\n[A]\nk=v\n");
