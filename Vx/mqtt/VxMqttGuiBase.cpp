@@ -445,12 +445,13 @@ void TfrVxMqttGuiBase::OnMsg(QObject* /*Sender*/, const QString& aTopic, const Q
     QList<QPointer<TfrVxMqttLiSub>> xItems;
     static_cast<TfrVxMqttListSub*>(xListSub)->IterateMqttItemsP(
         [&](TfrVxMqttLiSub* xLi) { xItems.append(QPointer<TfrVxMqttLiSub>(xLi)); });
-    for (const QPointer<TfrVxMqttLiSub>& xLi : std::as_const(xItems)) {
-        if (xLi.isNull() || !fSameTopicSubF(xLi->TopicSub(), sSuffix))
+    for (const QPointer<TfrVxMqttLiSub>& xItem : std::as_const(xItems)) {
+        const TfrVxMqttLiSub* xLi = xItem.data();
+        if (xLi == nullptr || !fSameTopicSubF(xLi->TopicSub(), sSuffix))
             continue;
         ReceiveP(sSuffix, sMessage, Qos, aRetained);
-        if (!xLi.isNull())
-            xLi->SetValueP(sMessage, aRetained);
+        if (TfrVxMqttLiSub* xStill = xItem.data())
+            xStill->SetValueP(sMessage, aRetained);
     }
 }
 
@@ -492,7 +493,7 @@ void TfrVxMqttGuiBase::MqttOfflineP(QObject* /*Sender*/, bool Graceful)
 
 void TfrVxMqttGuiBase::MqttEnableChangeP(QObject* /*Sender*/)
 {
-    LogP(u"Client ["_s + (xMqtt->Enabled() ? u"ON"_s : u"off"_s) + u"]"_s);
+    LogP(xMqtt->Enabled() ? u"Client [ON]"_s : u"Client [off]"_s);
 }
 
 void TfrVxMqttGuiBase::MqttFailureP(QObject* /*Sender*/, TMqttFailure eReason, bool& CloseClient)

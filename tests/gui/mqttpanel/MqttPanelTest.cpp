@@ -137,7 +137,7 @@ protected:
     }
     void TearDown() override
     {
-        delete fr.data();
+        delete std::exchange(fr, nullptr);
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TfrVxMqttGuiBase::SetCredentialsSourceP({});
         TTestFrame::fUseBaseTopic = false;
@@ -188,7 +188,7 @@ protected:
     TVirtualClock xClock;
     TFakeTransport* Link = nullptr;
     TMqttCredentials Login{u"admin"_s, u"bluejays"_s};
-    QPointer<TTestFrame> fr;
+    TTestFrame* fr = nullptr;
     TBrokerView Broker;
     QStringList Connect;
 };
@@ -231,7 +231,7 @@ TEST_F(MqttPanel, DesignAndClientPresets)
     EXPECT_NEAR(fr->pnlLog->height(), fr->height() * 2 / 5, 3);
 
     TMQTTClient& c = *fr->xMqtt;
-    EXPECT_EQ(c.parent(), fr.data());
+    EXPECT_EQ(c.parent(), fr);
     EXPECT_EQ(c.KeepAlive(), 10);
     EXPECT_EQ(c.MaxRetries(), 8);
     EXPECT_EQ(c.RetryTime(), 60u);
@@ -263,8 +263,9 @@ TEST_F(MqttPanel, ClientIdentifierFitsInto23Characters)
     for (const TCase& c : Cases) {
         const QString sId = TfrVxMqttGuiBase::sClientIdF(c.sComputer, c.sProposed);
         EXPECT_EQ(sId, c.sId) << c.sComputer.toStdString();
-        if (c.sProposed.size() <= 14)
+        if (c.sProposed.size() <= 14) {
             EXPECT_LE(sId.size(), 23);
+        }
     }
 }
 
@@ -345,7 +346,7 @@ TEST_F(MqttPanel, ConnectLogsAndSwitchesTheActions)
 {
     std::vector<bool> Changes;
     fr->OnMqttConnectedChange = [&](QObject* Sender, bool f) {
-        EXPECT_EQ(Sender, fr.data());
+        EXPECT_EQ(Sender, fr);
         Changes.push_back(f);
     };
     GoOnlineP();
@@ -397,7 +398,7 @@ TEST_F(MqttPanel, FailureIsLoggedAndKeepsTheLink)
 
 TEST_F(MqttPanel, ConnectDeclaresTheWildcardWhileTheBaseTopicIsIncomplete)
 {
-    delete fr.data();
+    delete std::exchange(fr, nullptr);
     TTestFrame::fUseBaseTopic = true;
     fr = TFrameVx::xCreateF<TTestFrame>(nullptr);
     fr->fDefined = false;
@@ -518,7 +519,7 @@ TEST_F(MqttPanel, ItemsTornDownWithTheirListKeepTheirSubscriptions)
 
     // The whole frame: the client goes first, silently.
     QPointer<TMQTTClient> xClient = fr->xMqtt;
-    delete fr.data();
+    delete std::exchange(fr, nullptr);
     EXPECT_TRUE(xClient.isNull());
 }
 

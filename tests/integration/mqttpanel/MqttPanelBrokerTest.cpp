@@ -70,7 +70,7 @@ public:
     }
     ~TPanelRig()
     {
-        delete fr.data();
+        delete std::exchange(fr, nullptr);
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TfrVxMqttGuiBase::SetCredentialsSourceP({});
     }
@@ -126,7 +126,7 @@ public:
         return static_cast<TfrVxMqttListSub*>(fr->xListSub)->xFindF(sSub)->edValue->text();
     }
 
-    QPointer<TfrVxMqttGuiBase> fr;
+    TfrVxMqttGuiBase* fr = nullptr;
 };
 
 const TMqttCredentials xDefaultLogin{u"admin"_s, u"bluejays"_s};
@@ -299,8 +299,9 @@ TEST(PanelMosquitto, LoginFromTheSettings)
             << p.sLogF().toStdString();
         EXPECT_FALSE(p.sLogF().contains(u"**Connected"_s));
         EXPECT_FALSE(p.fr->xMqtt->Enabled()) << "a refused login switches the client off";
-        if (!c.xLogin.sPassword.isEmpty())
+        if (!c.xLogin.sPassword.isEmpty()) {
             EXPECT_FALSE(p.sLogF().contains(c.xLogin.sPassword)) << "the password never reaches the log";
+        }
     }
 }
 
