@@ -644,8 +644,9 @@ TEST_F(TrayWindow, FlyOutWindowOnRequest)
 {
     TfmTrayTest::OnInit = [](TfmTrayTest& fm) { fm.xFlyClass = [] { return new TfmVxFlyStack(); }; };
     auto fm = CreateP();
-    ASSERT_NE(fm->fmFly, nullptr);
-    EXPECT_FALSE(fm->fmFly->isVisible());
+    const TfmVxFlyStack* xFly = fm->fmFly.data();
+    ASSERT_NE(xFly, nullptr);
+    EXPECT_TRUE(xFly->isHidden());
     TfmTrayTest::OnInit = [](TfmTrayTest& fm2) {
         fm2.fFlyAble = false;
         fm2.xFlyClass = [] { return new TfmVxFlyStack(); };
