@@ -3,6 +3,7 @@
 // execution, and the paint-box helpers' placement.
 
 #include "Vx/GUI/VxRes.h"
+#include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using TestSupport::fWaitForF;
@@ -196,6 +198,36 @@ TEST(ResPictures, EveryIndexTheFormsUseHoldsItsOwnPicture)
     EXPECT_EQ(xRes.iml32->Count(), 0);
     EXPECT_TRUE(xRes.iml16->xPixmapF(-1).isNull());
     EXPECT_TRUE(xRes.iml16->xIconF(VxImg::iIml16Count).isNull());
+}
+
+TEST(ResPictures, ImageListFitsPicturesToItsSizeAndRefusesIndexesOutsideIt)
+{
+    TImageList xIml(16, 16);
+    QPixmap Big(40, 20);
+    Big.fill(Qt::red);
+    EXPECT_EQ(xIml.AddP(Big), 0);
+    EXPECT_EQ(xIml.xPixmapF(0).size(), QSize(16, 16));
+    QPixmap Blue(16, 16);
+    Blue.fill(Qt::blue);
+    xIml.ReplaceP(0, Blue);
+    EXPECT_EQ(xIml.xPixmapF(0).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    for (int i : {-1, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(xIml.ReplaceP(i, Blue), EListError);
+    }
+    EXPECT_EQ(xIml.Count(), 1);
+
+    // A disabled picture is drawn, but not as the enabled one.
+    QImage Enabled(16, 16, QImage::Format_ARGB32);
+    QImage Disabled(16, 16, QImage::Format_ARGB32);
+    for (auto [xImg, fEnabled] : {std::pair{&Enabled, true}, std::pair{&Disabled, false}}) {
+        xImg->fill(Qt::transparent);
+        QPainter p(xImg);
+        xIml.DrawP(p, 0, 0, 0, fEnabled);
+    }
+    EXPECT_EQ(Enabled.pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_NE(Disabled.pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_GT(Disabled.pixelColor(8, 8).alpha(), 0);
 }
 
 // Share of pixels whose colour differs clearly between two pictures of the same size.
