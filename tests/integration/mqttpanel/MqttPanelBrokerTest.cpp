@@ -295,8 +295,7 @@ TEST(PanelMosquitto, LoginFromTheSettings)
         p.fr->ConnectP();
         ASSERT_TRUE(p.fWaitLogF(u"Client [off]"_s)) << p.sLogF().toStdString();
         const QStringList Log = p.LogF();
-        EXPECT_TRUE(Log.contains(u"~ Connection "_s + RcNames[5]) || Log.contains(u"~ Connection "_s + RcNames[4]))
-            << p.sLogF().toStdString();
+        EXPECT_TRUE(Log.contains(u"~ Connection NOT AUTHORISED"_s)) << p.sLogF().toStdString();
         EXPECT_FALSE(p.sLogF().contains(u"**Connected"_s));
         EXPECT_FALSE(p.fr->xMqtt->Enabled()) << "a refused login switches the client off";
         if (!c.xLogin.sPassword.isEmpty()) {
