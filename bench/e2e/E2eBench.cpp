@@ -99,7 +99,10 @@ void MeasureP(TE2eDesktop& xDesk, TPublisher& xPub, const QString& sTopic, const
     bool fEnter = false;
     TClock::time_point tEnd;
     xDesk.OnReceived = [&](const QString& sText) {
-        if (sText == u"\r"_s) {
+        if (qEnvironmentVariableIsSet("BENCH_E2E_TRACE"))
+            std::fprintf(stderr, "got [%s]\n", qPrintable(QString::fromLatin1(sText.toUtf8().toPercentEncoding())));
+        // Enter ends a reading: xdotool types the newline as a line feed, the program as Return.
+        if (sText == u"\r"_s || sText == u"\n"_s) {
             tEnd = TClock::now();
             fEnter = true;
         } else {
@@ -195,10 +198,17 @@ int main(int argc, char** argv)
     }
     const QString sTessaroTopic = xDesk.sValueTopicF();
     const auto sValueF = [](int i) { return QString::number(10.0 + 0.001 * (i % 2500), 'f', 3); };
-    for (int i = 0; i < iWarmUp; ++i) {
-        MeasureP(xDesk, xPub, sTessaroTopic, sValueF(i), nullptr);
-        MeasureP(xDesk, xPub, sPipeTopic, sValueF(i), nullptr);
-    }
+    for (int i = 0; i < iWarmUp; ++i)
+        for (const bool fTessaro : {true, false}) {
+            TRun xWarm;
+            MeasureP(xDesk, xPub, fTessaro ? sTessaroTopic : sPipeTopic, sValueF(i), &xWarm);
+            if (xWarm.iLost > 0 || xWarm.iWrong > 0) {
+                std::fprintf(stderr, "bench_e2e: a warm-up reading %s (%s); received so far: %s\n",
+                             xWarm.iLost > 0 ? "did not arrive" : "arrived wrong", fTessaro ? "tessaro" : "pipe",
+                             xDesk.sReceivedF().toUtf8().toPercentEncoding().constData());
+                return 1;
+            }
+        }
     TRun xTessaro;
     TRun xPiped;
     const int iPerRound = std::max(1, iReadings / iRounds);
