@@ -191,15 +191,14 @@ TfmVxMainTnaFly::~TfmVxMainTnaFly()
             VxLogErrorP(TApplication::sExceptionMessageF(E));
         }
     }
-    if (TApplication* xApp = TApplication::xAppF(); xApp != nullptr && fCreated_)
-        xApp->OnException = nullptr;
+    if (TApplication* xApp = TApplication::xAppF())
+        xApp->ClearExceptionHandlerP(this);
     delete fmFly.data();
 }
 
 void TfmVxMainTnaFly::AfterConstructionP()
 {
     FormCreate();
-    fCreated_ = true;
 }
 
 void TfmVxMainTnaFly::DestroyP()
@@ -225,17 +224,20 @@ void TfmVxMainTnaFly::FormCreate()
     tmTrayCheck->start();
 
     if (TApplication* xApp = TApplication::xAppF()) {
-        xApp->OnException = [this](QObject* Sender, const std::exception& E) { AppExceptionP(Sender, E); };
+        xApp->SetExceptionHandlerP(this,
+                                   [this](QObject* Sender, const std::exception& E) { AppExceptionP(Sender, E); });
         connect(xApp, &TApplication::TerminateRequested, this, &TfmVxMainTnaFly::OrderlyEndP);
     }
     if (auto* xGuiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Log-off asks first: the option is saved, and the session's end then takes the
         // orderly road of the application object.
-        connect(xGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { IniSaveP(); });
+        connect(xGuiApp, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { GuardedP([this] { IniSaveP(); }); });
+        // Any other end of the event loop still takes the window's end.
         connect(xGuiApp, &QCoreApplication::aboutToQuit, this, [this] {
             fWmQuit = true;
             if (!fDestroyed_)
-                FormDestroy();
+                GuardedP([this] { FormDestroy(); });
         });
     }
 
@@ -497,6 +499,18 @@ void TfmVxMainTnaFly::OrderlyEndP()
     acExitExecute();
 }
 
+void TfmVxMainTnaFly::GuardedP(const std::function<void()>& Proc)
+{
+    try {
+        Proc();
+    } catch (const std::exception& E) {
+        if (TApplication* xApp = TApplication::xAppF())
+            xApp->HandleExceptionP(this, E);
+        else
+            VxLogErrorP(TApplication::sExceptionMessageF(E));
+    }
+}
+
 void TfmVxMainTnaFly::showEvent(QShowEvent* xEvent)
 {
     TForm::showEvent(xEvent);
@@ -518,7 +532,9 @@ void TfmVxMainTnaFly::closeEvent(QCloseEvent* xEvent)
     }
     xEvent->accept();
     fWmQuit = true;
-    FormDestroy();
+    // The program ends even when a part of the window's end fails.
+    if (!fDestroyed_)
+        GuardedP([this] { FormDestroy(); });
     if (TApplication* xApp = TApplication::xAppF())
         xApp->TerminateP();
 }

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <type_traits>
 
 class QAction;
@@ -241,6 +242,9 @@ private:
     void TrayCheckP();
     void HideToTrayP();
     void OrderlyEndP();
+    // Runs Proc; an exception goes to the application's report instead of further up (ends of
+    // the window that run outside an event handler, or that must not stop the program's end).
+    void GuardedP(const std::function<void()>& Proc);
 
     bool fWasMinimized = false;
     bool fWmQuit = false;
@@ -248,7 +252,6 @@ private:
     QSystemTrayIcon* T_NID = nullptr; // the notification-area icon
 
     TTNAState eTNAState_ = TTNAState::tsOk;
-    bool fCreated_ = false;
     bool fDestroyed_ = false;
     bool fInTray_ = false;
     bool fTrayKnown_ = false; // the tray was present at the last check

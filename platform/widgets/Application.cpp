@@ -100,16 +100,32 @@ void TApplication::TerminateP()
     QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+void TApplication::SetExceptionHandlerP(QObject* xOwner, const TExceptionHandlerP& Handler)
+{
+    xExceptionOwner_ = xOwner;
+    OnException_ = Handler;
+}
+
+void TApplication::ClearExceptionHandlerP(const QObject* xOwner)
+{
+    if (xExceptionOwner_.data() != xOwner && !xExceptionOwner_.isNull())
+        return;
+    xExceptionOwner_ = nullptr;
+    OnException_ = nullptr;
+}
+
 void TApplication::HandleExceptionP(QObject* xSender, const std::exception& E)
 {
     if (dynamic_cast<const EAbort*>(&E) != nullptr)
         return;
-    if (!OnException) {
+    if (!OnException_ || xExceptionOwner_.isNull()) {
         StdErrLineP(u"Unhandled exception: "_s + sExceptionMessageF(E));
         return;
     }
     try {
-        OnException(xSender, E);
+        // A copy: the handler may replace itself (a window that ends in its report).
+        const TExceptionHandlerP Handler = OnException_;
+        Handler(xSender, E);
     } catch (const std::exception& E2) {
         // The report itself failed (a full disk under the log, say): the program goes on.
         StdErrLineP(u"Unhandled exception: "_s + sExceptionMessageF(E) + u"; its report failed: "_s +

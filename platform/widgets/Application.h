@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -48,16 +49,19 @@ public:
     // exceptions, what() of any other.
     static QString sExceptionMessageF(const std::exception& E);
 
-    // Reports exceptions that reach the event loop. When it is empty, or when the handler
-    // itself raises, the message goes to standard error.
-    TExceptionHandlerP OnException;
+    // Installs the report of exceptions that reach the event loop (the main window's), owned
+    // by xOwner: once xOwner is gone the handler is no longer called. Without a handler, and
+    // when the handler itself raises, the message goes to standard error.
+    void SetExceptionHandlerP(QObject* xOwner, const TExceptionHandlerP& Handler);
+    // Removes the handler when xOwner installed it.
+    void ClearExceptionHandlerP(const QObject* xOwner);
 
     // Ends the event loop with exit code 0 once control is back in the loop (safe inside event
     // handlers and before the loop has started).
     void TerminateP();
     bool fTerminatingF() const { return fTerminating_; }
 
-    // Hands an exception to OnException as notify() does (also for callers that catch
+    // Hands an exception to the handler as notify() does (also for callers that catch
     // exceptions at their own boundary and want the program's report).
     void HandleExceptionP(QObject* xSender, const std::exception& E);
 
@@ -76,6 +80,8 @@ private:
     void SignalReadyP();
     void TerminateRequestP();
 
+    TExceptionHandlerP OnException_;
+    QPointer<QObject> xExceptionOwner_;
     QSocketNotifier* xSignalNotifier_ = nullptr;
     bool fTerminating_ = false;
 };

@@ -536,6 +536,31 @@ TEST_F(TrayWindow, ExceptionOfAnotherKindIsReportedToo)
     EXPECT_EQ(fm->lbxLog->count(), 1);
 }
 
+TEST_F(TrayWindow, ExceptionAfterTheWindowEndedGoesOn)
+{
+    CreateP().reset();
+    bool fAfter = false;
+    QTimer::singleShot(0, qApp, [] { throw EOwnGeneral(u"spät"_s); });
+    QTimer::singleShot(5, qApp, [&] { fAfter = true; });
+    ASSERT_TRUE(fWaitForF([&] { return fAfter; }));
+}
+
+TEST_F(TrayWindow, FailedSaveAtTheEndIsLoggedAndTheEndGoesOn)
+{
+    // A folder where the INI file should be: it loads as empty and cannot be written.
+    ASSERT_TRUE(QDir().mkpath(sIniPathF()));
+    auto fm = CreateP(true);
+    EXPECT_TRUE(fm->cbxMinimize->isChecked());
+    TestGlue::ClearLogP();
+    fm->acExit->trigger();
+    EXPECT_FALSE(fm->xTrayIconF()->isVisible());
+    ASSERT_FALSE(TestGlue::LogLinesF().isEmpty());
+    EXPECT_TRUE(TestGlue::LogLinesF().constFirst().startsWith(u"ERROR: Settings save: "_s))
+        << TestGlue::LogLinesF().join(u'|').toStdString();
+    fm.reset();
+    QDir(sIniPathF()).removeRecursively();
+}
+
 TEST_F(TrayWindow, TooltipIsCutAt60)
 {
     auto fm = CreateP();

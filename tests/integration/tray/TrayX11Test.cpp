@@ -256,6 +256,7 @@ TEST(TrayX11, OrderlyEndOfAProgram)
         // event loop ended.
         const qsizetype iEnd = sOut.indexOf(u"END descendant"_s);
         EXPECT_GE(iEnd, 0) << c.sName << "\n" << sOut.toStdString();
+        EXPECT_EQ(sOut.count(u"END descendant"_s), 1) << c.sName << ": the window's end ran more than once";
         EXPECT_GT(sOut.indexOf(u"EXIT 0"_s), iEnd) << c.sName << "\n" << sOut.toStdString();
         QFile xIni(Dir.path() + u"/tray_shell_program.ini"_s);
         ASSERT_TRUE(xIni.open(QIODevice::ReadOnly)) << c.sName;
