@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ public:
     explicit TfmFlyStackTest(bool fWithStack = true)
     {
         auto* pnlTitle = new QLabel(u"Meldungen"_s, this);
+        pnlTitle->setIndent(6);
         pnlTitle->resize(width(), 20);
         SetAlignP(pnlTitle, TAlign::alTop);
         pnlStack = new QWidget(this);
@@ -52,6 +54,8 @@ public:
             SetItemStack(pnlStack);
         xItemClass = [](QWidget* xOwner) {
             auto* xItem = new QLabel(xOwner);
+            xItem->setFrameStyle(QFrame::Box | QFrame::Plain);
+            xItem->setIndent(6);
             xItem->resize(xOwner->width(), 30);
             return xItem;
         };
@@ -284,6 +288,12 @@ TEST(FlyStack, ThreeItemsNewestOnTop)
     EXPECT_EQ(fm.y() + fm.height(), xWorkF().top() + xWorkF().height());
     EXPECT_EQ(fm.pnlStack->height(), 90);
     EXPECT_EQ(fm.FlyState(), TFlyState::fsFlyIn);
+
+    // Fully in, for a look at the stack.
+    while (fm.FlyState() == TFlyState::fsFlyIn)
+        fm.tmFlyInTimer();
+    QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+    EXPECT_TRUE(fm.grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/fly_stack.png"_s));
 
     // A hidden item and a freed one drop out of the stack.
     fm.Items()[1]->xWc->hide();
