@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -67,6 +68,7 @@ void TfrVx::AfterConstructionP()
     xConfOnShow = new TRegConfig(this, fUnique, QString());
     InitP();
     InitDoneP();
+    MenuMergeP();
     tmInit->start();
 }
 
@@ -92,6 +94,7 @@ TfrVx::~TfrVx()
     // Events sent while the widget base takes the frame apart must not reach this part.
     qApp->removeEventFilter(this);
     BeforeDestructionP();
+    MenuUnmergeP();
     // Each store writes its registered controls once more; the controls are children of the
     // frame and still alive here.
     delete std::exchange(xRegConf, nullptr);
@@ -243,6 +246,55 @@ void TfrVx::resizeEvent(QResizeEvent* xEvent)
 {
     TFrameVx::resizeEvent(xEvent);
     FrameResize();
+}
+
+bool TfrVx::event(QEvent* xEvent)
+{
+    const bool fResult = TFrameVx::event(xEvent);
+    if (xEvent->type() == QEvent::ParentChange && !fDestructionBegun)
+        MenuMergeP();
+    return fResult;
+}
+
+void TfrVx::MenuMergeP()
+{
+    QMenuBar* xTarget = nullptr;
+    QWidget* xWindow = window();
+    if (xWindow != this) {
+        if (auto* xMain = qobject_cast<QMainWindow*>(xWindow))
+            xTarget = qobject_cast<QMenuBar*>(xMain->menuWidget());
+        else
+            xTarget = xWindow->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // Taken out and put in again: the frame may offer other menus by now.
+    MenuUnmergeP();
+    if (xTarget == nullptr)
+        return;
+    const auto iGroupF = [](const QAction* a) { return a->property("groupIndex").toInt(); };
+    const QList<QAction*> Menus = mmn->actions();
+    for (QAction* xMenu : Menus) {
+        QAction* xBefore = nullptr;
+        const QList<QAction*> Present = xTarget->actions();
+        for (QAction* a : Present) {
+            if (iGroupF(a) > iGroupF(xMenu)) {
+                xBefore = a;
+                break;
+            }
+        }
+        xTarget->insertAction(xBefore, xMenu);
+    }
+    xMenuMergedInto_ = xTarget;
+}
+
+void TfrVx::MenuUnmergeP()
+{
+    QMenuBar* xTarget = xMenuMergedInto_.data();
+    xMenuMergedInto_ = nullptr;
+    if (xTarget == nullptr)
+        return;
+    const QList<QAction*> Menus = mmn->actions();
+    for (QAction* xMenu : Menus)
+        xTarget->removeAction(xMenu);
 }
 
 bool TfrVx::eventFilter(QObject* xWatched, QEvent* xEvent)

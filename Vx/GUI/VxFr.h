@@ -56,7 +56,11 @@ public:
     QAction* acFrClose = nullptr;   // category "Frame", "Schließen"; hidden until CanClose
     QMenu* ppm = nullptr;           // the frame's context menu
     QMenu* mniPopIntView = nullptr; // "Ansicht" in ppm, holds acFrClose
-    QMenuBar* mmn = nullptr;        // menus a descendant offers the form (never shown itself)
+    // Menus the frame adds to its form's menu bar while it sits in that form (mmn itself is
+    // never shown). Each top-level menu goes before the first menu of the form's bar whose
+    // property "groupIndex" is larger (no property: 0). Merged at the end of construction
+    // and whenever the frame gets a new parent; taken out when it leaves or is destroyed.
+    QMenuBar* mmn = nullptr;
 
     // Public fields.
     bool fUnique = false; // the single instance of its class (set by xCreateOnceF)
@@ -131,6 +135,7 @@ protected:
     void BeforeDestructionP();
 
     void resizeEvent(QResizeEvent* xEvent) override;
+    bool event(QEvent* xEvent) override;
     bool eventFilter(QObject* xWatched, QEvent* xEvent) override;
 
     bool fResizeFinalDone = false;
@@ -149,8 +154,12 @@ private:
     // The page of a page control (QTabWidget) that holds the frame directly, or nullptr.
     QWidget* xOwnPageF() const;
 
+    void MenuMergeP();
+    void MenuUnmergeP();
+
     bool fHiding = false;
     bool fShowDone = false;
+    QPointer<QMenuBar> xMenuMergedInto_;
     bool fDestructionBegun = false;
     QPointer<QWidget> xPage_;
     void (*FrBaseSetFn_)(TfrVx*) = nullptr;

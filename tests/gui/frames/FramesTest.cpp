@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -585,6 +586,37 @@ TEST_F(FramesTest, FramePlacedOnAShownPageAppearsUnlessHiddenOnPurpose)
     QPointer<TfrVxProbe> xB = b;
     delete a; // the page goes, and b with it
     EXPECT_EQ(xB, nullptr);
+}
+
+TEST_F(FramesTest, FrameMenusJoinTheFormsMenuBarWhileTheFrameSitsThere)
+{
+    auto* xBar = new QMenuBar(xHost.get());
+    xBar->addMenu(u"Datei"_s);
+    xBar->addMenu(u"Hilfe"_s)->menuAction()->setProperty("groupIndex", 9);
+    const auto TitlesF = [xBar] {
+        QStringList Titles;
+        for (const QAction* a : xBar->actions())
+            Titles.append(a->text());
+        return Titles;
+    };
+
+    auto* x = TFrameVx::xCreateF<TfrVxProbe>(xHost.get());
+    // Menus a frame offers after its construction join at its next placement.
+    x->mmn->addMenu(u"Mqtt"_s)->menuAction()->setProperty("groupIndex", 5);
+    EXPECT_EQ(TitlesF(), (QStringList{u"Datei"_s, u"Hilfe"_s}));
+    x->setParent(xPageF(u"MQTT"_s));
+    EXPECT_EQ(TitlesF(), (QStringList{u"Datei"_s, u"Mqtt"_s, u"Hilfe"_s}));
+    // Closing takes the frame out of the form at once.
+    x->acFrClose->trigger();
+    EXPECT_EQ(TitlesF(), (QStringList{u"Datei"_s, u"Hilfe"_s}));
+    ASSERT_TRUE(fWaitForF([] { return TVxFrames::F().Count() == 0; }));
+
+    auto* y = TFrameVx::xCreateF<TfrVxProbe>(xHost.get());
+    y->mmn->addMenu(u"Ansicht"_s);
+    y->setParent(xPageF(u"Log"_s));
+    EXPECT_EQ(TitlesF(), (QStringList{u"Datei"_s, u"Ansicht"_s, u"Hilfe"_s}));
+    delete y;
+    EXPECT_EQ(TitlesF(), (QStringList{u"Datei"_s, u"Hilfe"_s}));
 }
 
 TEST_F(FramesTest, ScreenshotOfAFrameOnItsPageWithItsMenu)
