@@ -124,8 +124,11 @@ public:
     // Closing is allowed (set by "Beenden" and the orderly end).
     bool fWmQuitF() const { return fWmQuit; }
 
-    // Appends a line to the log (see LogP below).
-    void LogLineP(const QString& sIn) { LogP(sIn); }
+    // Puts sIn (with a "hh:mm:ss zzz " time stamp when fLogTimestamp) at the top of lbxLog,
+    // after removing the oldest entries beyond 5999. The project's VxLogP ends here.
+    virtual void LogP(const QString& sIn);
+    // Shows the window, restores and activates it (a left click on the icon, "Anzeigen").
+    virtual void RestoreP();
 
     // Components, in the order of the design.
     QTimer* tmInit = nullptr;    // 10 ms after the event loop starts: tmInitTimer (once)
@@ -168,17 +171,12 @@ public Q_SLOTS:
 protected:
     // Field defaults and captions; see the top of this file.
     virtual void InitP();
-    // Puts sIn (with a "hh:mm:ss zzz " time stamp when fLogTimestamp) at the top of lbxLog,
-    // after removing the oldest entries beyond 5999.
-    virtual void LogP(const QString& sIn);
     // The window goes to the tray: marks the start-up minimise as done, stops tmMini, hides
     // the window (minimises it normally where there is no tray), normal icon.
     virtual void AppMinimizeP(QObject* Sender);
     // The start-up minimise: with cbxMinimize ticked and the window not minimised yet, at once
     // (iMinimizeAfterMs 0) or after iMinimizeAfterMs.
     virtual void StartupDoneP();
-    // Shows the window, restores and activates it.
-    virtual void RestoreP();
     // [General] Minimize <-> cbxMinimize.
     virtual void IniSaveP();
     virtual void IniLoadP();

@@ -58,8 +58,6 @@ public:
     using TfmVxMainTnaFly::fmFly;
     using TfmVxMainTnaFly::iMinimizeAfterMs;
     using TfmVxMainTnaFly::IniSaveP;
-    using TfmVxMainTnaFly::LogP;
-    using TfmVxMainTnaFly::RestoreP;
     using TfmVxMainTnaFly::tmBlinkTimer;
     using TfmVxMainTnaFly::TNATipP;
     using TfmVxMainTnaFly::WMTrayIcon;

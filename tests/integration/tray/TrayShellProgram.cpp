@@ -43,13 +43,14 @@ class TfmShell : public TfmVxMainTnaFly
 public:
     explicit TfmShell(TCreateKey Key) : TfmVxMainTnaFly(Key) { imgTnaOk->SetPictureP(TfmVxRes::xIconTnaOkF()); }
 
+    void LogP(const QString& sIn) override { OutLineP(u"LOG: "_s + sIn); }
+
 protected:
     void InitP() override
     {
         TfmVxMainTnaFly::InitP();
         fFlyAble = false;
     }
-    void LogP(const QString& sIn) override { OutLineP(u"LOG: "_s + sIn); }
     void FormDestroy() override
     {
         TfmVxMainTnaFly::FormDestroy();

@@ -36,7 +36,6 @@ class TfmTrayX11 : public TfmVxMainTnaFly
 
 public:
     explicit TfmTrayX11(TCreateKey Key) : TfmVxMainTnaFly(Key) { imgTnaOk->SetPictureP(TfmVxRes::xIconTnaOkF()); }
-    using TfmVxMainTnaFly::RestoreP;
 };
 
 struct TFormDeleter
@@ -127,8 +126,8 @@ TEST(TrayX11, TrayHostShowsIconClickRestoresMenuEnds)
     ASSERT_TRUE(fWaitForF([&] { return fIconEmbeddedF(*fm); }, 10000));
 
     // Screenshots of the three pages, for a look at captions and layout.
-    fm->LogLineP(u"Verbindung zu 127.0.0.1:1883 hergestellt"_s);
-    fm->LogLineP(u"Error: Messmittel antwortet nicht"_s);
+    fm->LogP(u"Verbindung zu 127.0.0.1:1883 hergestellt"_s);
+    fm->LogP(u"Error: Messmittel antwortet nicht"_s);
     for (int i = 0; i < fm->pc->count(); ++i) {
         fm->pc->setCurrentIndex(i);
         QCoreApplication::processEvents();
