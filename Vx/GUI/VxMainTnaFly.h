@@ -185,8 +185,11 @@ protected:
     // The time the blink compares with (tests substitute a clock).
     virtual QDateTime xNowF() const;
 
-    // Creation: first page, InitP, tray icon, application hooks, INI file, IniLoadP, tooltip,
-    // fly-out, version. Raises EOwnUnexpected when imgTnaOk has no picture.
+    // Creation: first page, InitP, tray icon, application hooks (exception report, orderly
+    // end, session end), INI file (sDataDir + program file name + ".ini"), IniLoadP, tooltip
+    // (the application's display name, which the program sets to "tessaro"), fly-out,
+    // version, placed in the screen's centre. Raises EOwnUnexpected when imgTnaOk has no
+    // picture.
     virtual void FormCreate();
     // The end: tray icon removed, IniSaveP, xIni freed unless fIniIsGlobalUsed. Runs once.
     virtual void FormDestroy();
@@ -228,7 +231,7 @@ protected:
     QString sDataDir;
     QString sSect;
     int iMinimizeAfterMs = 0;
-    std::chrono::milliseconds xDtBlinkDuration{60000};
+    std::chrono::milliseconds xDtBlinkDuration{60000}; // length of one blink (the program: 2 s)
     bool fFlyAble = false;
     bool fLogTimestamp = false;
     TIniFile* xIni = nullptr;
