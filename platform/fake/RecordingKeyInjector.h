@@ -53,7 +53,7 @@ inline TKeyboardView xKeyboardViewOfKeymapTextF(const char* sKeymap, std::uint32
 class TRecordingKeyInjector final : public TKeyInjector
 {
 public:
-    explicit TRecordingKeyInjector(TKeyboardView xView) : xView(std::move(xView)) {}
+    explicit TRecordingKeyInjector(TKeyboardView xKeyboard) : xView(std::move(xKeyboard)) {}
 
     TKeyboardView ReadKeyboardF() override
     {

@@ -161,8 +161,10 @@ TEST_P(BrokerTest, RoundTripsAtEveryQosBothWays)
         ASSERT_TRUE(x.fSubscribedF(sIn, eQos));
         ASSERT_TRUE(fRunPubF(wPort, {u"-q"_s, sQos, u"-t"_s, sIn, u"-m"_s, u"in "_s + sQos}));
         ASSERT_TRUE(fWaitForF([&] { return x.xFindF(sIn, u"in "_s + sQos) != nullptr; }, 5000));
-        EXPECT_EQ(x.xFindF(sIn, u"in "_s + sQos)->eQos, eQos);
-        EXPECT_FALSE(x.xFindF(sIn, u"in "_s + sQos)->fRetained);
+        const auto* pIn = x.xFindF(sIn, u"in "_s + sQos);
+        ASSERT_NE(pIn, nullptr);
+        EXPECT_EQ(pIn->eQos, eQos);
+        EXPECT_FALSE(pIn->fRetained);
         EXPECT_EQ(x.Client.Releasables->Count(), 0);
     }
     EXPECT_TRUE(x.Client.Online());
@@ -208,7 +210,9 @@ TEST_P(BrokerTest, GatewaySimulatorAnswersRequests)
     ASSERT_TRUE(x.fGoOnlineF());
     ASSERT_TRUE(x.fSubscribedF(sBase + u"value"_s, qtAT_MOST_ONCE));
     ASSERT_TRUE(fWaitForF([&] { return x.xFindF(sBase + u"value"_s, u"9.999"_s) != nullptr; }, 5000));
-    EXPECT_TRUE(x.xFindF(sBase + u"value"_s, u"9.999"_s)->fRetained);
+    const auto* pRetained = x.xFindF(sBase + u"value"_s, u"9.999"_s);
+    ASSERT_NE(pRetained, nullptr);
+    EXPECT_TRUE(pRetained->fRetained);
 
     x.Client.Publish(sBase + u"request/set"_s, u"0"_s, qtAT_LEAST_ONCE, false);
     QString sSimOut = xSim.property("tessaroOutput").toString();
@@ -232,9 +236,11 @@ TEST_P(BrokerTest, GatewaySimulatorAnswersRequests)
         ++iChecked;
     }
     EXPECT_GE(iChecked, 3);
-    for (const TReceived& r : x.Msgs)
-        if (r.sMessage != u"9.999"_s)
+    for (const TReceived& r : x.Msgs) {
+        if (r.sMessage != u"9.999"_s) {
             EXPECT_FALSE(r.fRetained);
+        }
+    }
     TestSupport::StopProcessP(xSim);
 }
 

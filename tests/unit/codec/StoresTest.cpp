@@ -158,9 +158,13 @@ TEST(MessageStore, AddGetDelAndAssign)
     TMQTTMessageStore xCopy;
     xCopy.Assign(xStore);
     ASSERT_EQ(xCopy.Count(), 2);
-    xCopy.GetItem(0)->Message = u"changed"_s;
+    TMQTTMessage* pCopyA = xCopy.GetItem(0);
+    TMQTTMessage* pCopyB = xCopy.GetItem(1);
+    ASSERT_NE(pCopyA, nullptr);
+    ASSERT_NE(pCopyB, nullptr);
+    pCopyA->Message = u"changed"_s;
     EXPECT_EQ(pA->Message, u"12.5"_s);
-    EXPECT_EQ(xCopy.GetItem(1)->Topic, u"a/c"_s);
+    EXPECT_EQ(pCopyB->Topic, u"a/c"_s);
 
     xStore.DelMsg(7);
     ASSERT_EQ(xStore.Count(), 1);

@@ -117,8 +117,9 @@ TEST_F(HookTest, MissingExportLeavesOnlyThatAddressEmpty)
         EXPECT_NE(xHookLib, nullptr);
         EXPECT_EQ(xKeyboardProc != nullptr, c.fProc);
         EXPECT_EQ(xTransferHookKeyF != nullptr, c.fTransfer);
-        if (!c.fProc)
+        if (!c.fProc) {
             EXPECT_EQ(xHookKeyboardInstallF(xKeyboardProc), nullptr);
+        }
     }
 }
 
