@@ -161,6 +161,8 @@ TfrVxMqttGuiBase::TfrVxMqttGuiBase(QWidget* AOwner, TCreateKey Key) : TfrVx(AOwn
     ppm->addAction(acLog2Clipboard);
     mniMqtt = mmn->addMenu(u"Mqtt"_s);
     mniMqtt->setObjectName(u"mniMqtt"_s);
+    // Its place among the menus of the form's menu bar.
+    mniMqtt->menuAction()->setProperty("groupIndex", 5);
     mniMqtt->addAction(acConnect);
     mniMqtt->addAction(acDisconnect);
     QAction* mniSubscribe = mniMqtt->addAction(u"Subscribe"_s);

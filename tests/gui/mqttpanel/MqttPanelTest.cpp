@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -217,6 +218,10 @@ TEST_F(MqttPanel, DesignAndClientPresets)
     EXPECT_EQ(fr->cbxDebug->text(), u"Debug"_s);
     EXPECT_FALSE(fr->cbxDebug->isChecked());
     EXPECT_TRUE(fr->BaseTopic().isEmpty());
+    EXPECT_EQ(fr->mniMqtt->menuAction()->property("groupIndex").toInt(), 5);
+    EXPECT_EQ(fr->mniMqtt2->actions(), (QList<QAction*>{fr->acConnect, fr->acDisconnect, fr->acSubList}));
+    EXPECT_EQ(fr->ppm->actions().last(), fr->acLog2Clipboard);
+    EXPECT_EQ(fr->ppmLog->actions(), (QList<QAction*>{fr->acLog2Clipboard, fr->acLogClear}));
 
     ASSERT_NE(fr->xListSub, nullptr);
     ASSERT_NE(fr->xListPub, nullptr);
