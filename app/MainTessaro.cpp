@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +58,27 @@ QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCapti
     return cbx;
 }
 
+// The options page is laid out in pixels for a narrow 8-point font. With the fonts a desktop
+// has, the widest captions must still fit their places: the labels left of the edits, the
+// hotkey check box left of the hotkey field, the hint across the page. A condensed face is
+// preferred; where the captions still do not fit, the font gets smaller (down to 9 pixels).
+QFont xOptionsFontF(QFont xFont)
+{
+    xFont.setPointSize(8);
+    xFont.setStretch(QFont::SemiCondensed);
+    const auto fFitsF = [](const QFont& f) {
+        const QFontMetrics fm(f);
+        const int iCheck = 24; // indicator and spacing of a check box
+        return fm.horizontalAdvance(u"MAC Messmittel"_s) <= 82 &&
+               fm.horizontalAdvance(u"Messwert über Tastaturkürzel anfordern"_s) + iCheck <= 219 &&
+               fm.horizontalAdvance(
+                   u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s) <= 412;
+    };
+    for (int iPx = QFontInfo(xFont).pixelSize(); iPx >= 9 && !fFitsF(xFont); --iPx)
+        xFont.setPixelSize(iPx - 1);
+    return xFont;
+}
+
 } // namespace
 
 TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParent)
@@ -64,6 +87,9 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     setObjectName(u"fmMain"_s);
     setWindowTitle(u"Tessaro"_s);
     setWindowIcon(TfmRes::xProgramIconF());
+    setFont(xOptionsFontF(font()));
+    // Wider than the tray window's default: the MQTT page shows two lists side by side.
+    resize(560, 400);
     imgTnaOk->SetPictureP(TfmRes::xProgramIconF());
     SetVxLogTargetP([this](const QString& s) { LogP(s); });
 
@@ -125,7 +151,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
         QPalette Pal = lb->palette();
         Pal.setColor(QPalette::WindowText, Qt::gray);
         lb->setPalette(Pal);
-        lb->setStyleSheet(u"color: gray;"_s);
+        // The style sheet greys hints by this property.
+        lb->setProperty("hint", true);
     }
     edKeystrokeMs = xEditF(p, u"edKeystrokeMs"_s, u"0"_s, QRect(316, 110, 30, 21));
     edKeystrokeMs->hide();

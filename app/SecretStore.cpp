@@ -15,9 +15,12 @@ TSecretStore::TSecretStore(const QString& sService, const QString& sKey, QObject
 {
 }
 
+// The jobs have no parent: the secret store's library keeps a pointer to a job until it
+// answers, so a job must outlive its store; it deletes itself once finished, and its answer
+// reaches only a store that still exists.
 void TSecretStore::ReadP(TReadDone Done)
 {
-    auto* xJob = new QKeychain::ReadPasswordJob(sService_, this);
+    auto* xJob = new QKeychain::ReadPasswordJob(sService_);
     xJob->setAutoDelete(true);
     xJob->setKey(sKey_);
     connect(xJob, &QKeychain::Job::finished, this, [Done = std::move(Done)](QKeychain::Job* xDone) {
@@ -41,7 +44,7 @@ void TSecretStore::ReadP(TReadDone Done)
 
 void TSecretStore::WriteP(const QString& sSecret, TWriteDone Done)
 {
-    auto* xJob = new QKeychain::WritePasswordJob(sService_, this);
+    auto* xJob = new QKeychain::WritePasswordJob(sService_);
     xJob->setAutoDelete(true);
     xJob->setKey(sKey_);
     xJob->setTextData(sSecret);

@@ -17,8 +17,10 @@ const QString TfrVxMqttGui::sOwnWindowText = u"Kein Senden an eigenes Fenster"_s
 TfrVxMqttGui::TfrVxMqttGui(QWidget* AOwner, TCreateKey Key) : TfrVxMqttGuiBase(AOwner, Key)
 {
     setObjectName(u"frVxMqttGui"_s);
-    // The protocol is a record, not an input.
+    // The protocol is a record, not an input; long lines wrap, so that every line reads from
+    // its time stamp on.
     mmo->setReadOnly(true);
+    mmo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
 TfrVxMqttGui::~TfrVxMqttGui() = default;

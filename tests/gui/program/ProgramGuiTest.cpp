@@ -1,0 +1,633 @@
+// The main window offscreen: the options page as designed, settings loaded (with the change
+// events and a reconnect) and written on minimise and at the end, the port fallback, MAC
+// learning, the hotkey messages, and what a received reading types. The client talks through a
+// scripted transport in virtual time; a second codec plays the broker; the typing is recorded
+// on a German keyboard and read back as text.
+
+#include "Vx/GUI/VxIniGui.h"
+#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/keyboard/VxKeyboardHotkey.h"
+#include "Vx/mqtt/VxMqttGui.h"
+#include "Vx/mqtt/VxMqttLiPub.h"
+#include "Vx/mqtt/VxMqttLiSub.h"
+#include "Vx/mqtt/VxMqttListPub.h"
+#include "Vx/mqtt/VxMqttListSub.h"
+#include "app/AVxMain.h"
+#include "app/MainTessaro.h"
+#include "app/SecretStore.h"
+#include "app/Styles.h"
+#include "mqtt/uMQTT.h"
+#include "platform/SysUtils.h"
+#include "platform/VirtualKeys.h"
+#include "platform/fake/FakeTransport.h"
+#include "platform/fake/RecordingKeyInjector.h"
+#include "platform/fake/VirtualClock.h"
+#include "platform/ini/IniFile.h"
+#include "platform/x11/XRawKeys.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QByteArray ConnAckAccepted = QByteArray::fromHex("20020000");
+const QString sMac = u"AB:CD:EF:01:02:03"_s;
+const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
+const QString sRequestTopic = u"velm/AB:CD:EF:01:02:03/digimatic/request/set"_s;
+
+// A PUBLISH at QoS 0 as the broker sends it.
+QByteArray PublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false)
+{
+    const QByteArray sT = sTopic.toLatin1();
+    QByteArray sBody;
+    sBody.append(char(sT.size() >> 8)).append(char(sT.size() & 0xFF)).append(sT).append(sPayload.toUtf8());
+    QByteArray x;
+    x.append(char(0x30 | (fRetain ? 1 : 0)));
+    qsizetype n = sBody.size();
+    do {
+        char b = char(n % 128);
+        n /= 128;
+        if (n > 0)
+            b = char(b | 0x80);
+        x.append(b);
+    } while (n > 0);
+    return x + sBody;
+}
+
+// The text that a list of key events types on a keyboard (what a focused window would get).
+QString sTypedTextF(const TKeyboardView& xView, const std::vector<TKeyEventList>& Batches)
+{
+    xkb_state* xState = xkb_state_new(xView.xKeymap.get());
+    QString sText;
+    for (const TKeyEventList& Events : Batches)
+        for (const TKeyEvent& e : Events) {
+            const xkb_keycode_t iCode = e.wScan + 8u;
+            if (e.fDown) {
+                char s[16] = {};
+                xkb_state_key_get_utf8(xState, iCode, s, sizeof s);
+                sText += QString::fromUtf8(s);
+            }
+            xkb_state_update_key(xState, iCode, e.fDown ? XKB_KEY_DOWN : XKB_KEY_UP);
+        }
+    xkb_state_unref(xState);
+    return sText;
+}
+
+// The broker's view of what the client sent.
+class TBrokerView
+{
+public:
+    TBrokerView()
+    {
+        Codec.OnSubscribe = [this](TMQTTParser*, quint16, const TMQTTTopicList& Topics) {
+            for (const TMQTTTopic& t : Topics)
+                Packets.append(u"SUB "_s + t.sText);
+        };
+        Codec.OnPublish = [this](TMQTTParser* p, quint16, const QString& sTopic, const QString& sMsg) {
+            Packets.append(u"PUB "_s + sTopic + u'=' + sMsg + u" q"_s + QString::number(p->xMh.eQos) +
+                           (p->xMh.fRetain ? u" retained"_s : QString()));
+        };
+        Codec.OnConnect = [this](TMQTTParser*, const QString&, quint8, const QString&, const QString& sUser,
+                                 const QString& sPassword, quint16,
+                                 bool) { Packets.append(u"CONNECT "_s + sUser + u':' + sPassword); };
+    }
+    QStringList TakeF(TFakeTransport& Link)
+    {
+        for (const QByteArray& b : Link.TakeSentF())
+            Codec.Parse(b);
+        return std::exchange(Packets, {});
+    }
+
+private:
+    TMQTTParser Codec;
+    QStringList Packets;
+};
+
+class ProgramGui : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Registers "UM_TESSARO"; the library itself is not needed offscreen.
+        HookLibInitP(u"/nonexistent/libtessaroHook.so"_s, [](const QString&) {});
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    static void TearDownTestSuite() { QLocale::setDefault(QLocale::c()); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(xConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xConfigHome.path()));
+        TfrVxMqttGuiBase::SetClientFactoryP([this](QObject* xOwner) {
+            auto xLink = std::make_unique<TFakeTransport>(xClock);
+            Link = xLink.get();
+            return new TMQTTClient(xOwner, std::move(xLink), xClock.TimerFactoryF());
+        });
+        xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
+        TVxKeyboard::SetInjectorP(xKeys);
+    }
+
+    void TearDown() override
+    {
+        if (fm)
+            fm->DestroyP();
+        TfrVxMqttGuiBase::SetClientFactoryP({});
+        TVxKeyboard::SetInjectorP(nullptr);
+    }
+
+    QString sIniPathF() const
+    {
+        return sDataDirF() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".ini"_s;
+    }
+    void WriteIniP(const QString& sText)
+    {
+        QFile xFile(sIniPathF());
+        ASSERT_TRUE(xFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xFile.write(sText.toUtf8());
+    }
+    QString sIniTextF() const
+    {
+        QFile xFile(sIniPathF());
+        return xFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(xFile.readAll()) : QString();
+    }
+
+    // The window, with the settings sIni (nothing written when empty).
+    void CreateP(const QString& sIni = u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedMqttPort=1884\n"
+                                       u"edToken2nd=AB:CD:EF:01:02:03\nedHotkey=F9\ncbxHotkeyMeas=1\n"_s)
+    {
+        if (!sIni.isEmpty())
+            WriteIniP(sIni);
+        fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        fm->show();
+        QApplication::processEvents();
+    }
+
+    // Connect attempt due, link up, CONNECT answered; the packets so far are taken.
+    void GoOnlineP()
+    {
+        xClock.AdvanceP(100);
+        ASSERT_EQ(Link->eStateF(), TFakeTransport::TState::Connecting);
+        Link->AcceptP();
+        Link->FeedP(ConnAckAccepted);
+        ASSERT_TRUE(fm->frMqtt->xMqtt->Online());
+        Connect = Broker.TakeF(*Link);
+    }
+
+    QString sTypedF() { return sTypedTextF(xKeys->xView, std::exchange(xKeys->Sent, {})); }
+    QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
+
+    // The program's own window is never active while a reading should be typed.
+    void OtherWindowActiveP()
+    {
+        xOther.show();
+        QApplication::setActiveWindow(&xOther);
+        ASSERT_NE(QApplication::activeWindow(), fm);
+    }
+
+    void PostHotkeyP(QObject* xTo, std::uintptr_t wVk, std::uint32_t iFlags)
+    {
+        QCoreApplication::postEvent(xTo, new TWindowMessageEvent(iUmTessaro, wVk, static_cast<std::intptr_t>(iFlags)));
+        QApplication::processEvents();
+    }
+
+    void SaveShotP(QWidget* w, const QString& sName)
+    {
+        QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+        ASSERT_TRUE(w->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u'/' + sName));
+    }
+
+    QTemporaryDir xConfigHome;
+    TVirtualClock xClock;
+    TFakeTransport* Link = nullptr;
+    std::shared_ptr<TRecordingKeyInjector> xKeys;
+    TfmMain* fm = nullptr;
+    TBrokerView Broker;
+    QStringList Connect;
+    QWidget xOther;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The options page
+
+TEST_F(ProgramGui, OptionsPageAsDesigned)
+{
+    CreateP();
+    struct TCase
+    {
+        const char* sName;
+        QString sCaption; // label or check box caption, or the edit's design text
+        QRect r;          // width and height -1: not checked
+        bool fVisible;
+    };
+    const TCase Cases[] = {
+        {"lbMqttServer", u"MQTT Server"_s, {3, 29, -1, -1}, true},
+        {"edMqttServer", u"broker.test"_s, {88, 26, 121, 21}, true},
+        {"lbMqttPort", u"MQTT Port"_s, {3, 53, -1, -1}, true},
+        {"edMqttPort", u"1884"_s, {88, 50, 49, 21}, true},
+        {"lbMqttPortHint", u"Default: 1883"_s, {147, 53, -1, -1}, true},
+        {"edBaseTopic1st", u"velm"_s, {215, 21, 32, 21}, false},
+        {"lbToken2nd", u"MAC Messmittel"_s, {3, 91, -1, -1}, true},
+        {"edToken2nd", sMac, {88, 88, 121, 21}, true},
+        {"cbxResToKey", u"Messwert als Tastatureingabe weitergeben"_s, {2, 112, 255, 17}, true},
+        {"cbxResAddCr", u"Nach Messwert Eingabetaste senden"_s, {22, 132, 211, 17}, true},
+        {"cbxMeasConvert", u"Dezimalstelle landesspezifisch anpassen"_s, {22, 151, 211, 17}, true},
+        {"cbxHotkeyMeas", u"Messwert über Tastaturkürzel anfordern"_s, {2, 192, 255, 17}, true},
+        {"frVxKeyboardHotkeyMeas", QString(), {223, 190, 180, 21}, true},
+        {"lbExcelHint",
+         u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s,
+         {1, 213, -1, -1},
+         true},
+        {"Label1", u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, {1, 229, -1, -1}, true},
+        {"edKeystrokeMs", u"0"_s, {316, 110, 30, 21}, false},
+        {"lbKeystrokeMs", u"Tastendruck [ms]"_s, {283, 96, -1, -1}, false},
+        {"lbMqttUser", u"MQTT Benutzer"_s, {260, 9, -1, -1}, true},
+        {"edMqttUser", u"admin"_s, {260, 26, 145, 21}, true},
+        {"lbMqttPassword", u"MQTT Passwort"_s, {260, 51, -1, -1}, true},
+        {"cbxMinimize", u"Beim Start minimieren"_s, {2, 2, -1, -1}, true},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        auto* w = fm->tshOptions->findChild<QWidget*>(QString::fromLatin1(c.sName));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->pos(), c.r.topLeft());
+        if (c.r.width() >= 0)
+            EXPECT_EQ(w->width(), std::max(c.r.width(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().width() : 0));
+        // a check box grows beyond its designed size only where its caption needs it
+        if (c.r.height() >= 0)
+            EXPECT_EQ(w->height(), std::max(c.r.height(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().height() : 0));
+        EXPECT_EQ(w->isVisibleTo(fm->tshOptions), c.fVisible);
+        if (auto* lb = qobject_cast<QLabel*>(w))
+            EXPECT_EQ(lb->text(), c.sCaption);
+        if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_EQ(cbx->text(), c.sCaption);
+            // the caption is never cut
+            EXPECT_GE(cbx->width(), cbx->sizeHint().width());
+        }
+        if (auto* ed = qobject_cast<QLineEdit*>(w))
+            EXPECT_EQ(ed->text(), c.sCaption);
+    }
+    EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
+    EXPECT_EQ(fm->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
+    EXPECT_TRUE(fm->cbxResToKey->isChecked());
+    EXPECT_FALSE(fm->cbxResAddCr->isChecked());
+    EXPECT_FALSE(fm->cbxMeasConvert->isChecked());
+
+    // visible tabs "Optionen" and "MQTT", options in front; the frame fills the MQTT page
+    QStringList Tabs;
+    for (int i = 0; i < fm->pc->count(); ++i)
+        if (fm->pc->isTabVisible(i))
+            Tabs << fm->pc->tabText(i);
+    EXPECT_EQ(Tabs, (QStringList{u"Optionen"_s, u"MQTT"_s}));
+    EXPECT_EQ(fm->pc->currentWidget(), fm->tshOptions);
+    EXPECT_EQ(fm->frMqtt->parentWidget(), fm->tshMqtt);
+    EXPECT_EQ(fm->windowTitle(), u"tessaro"_s);
+    EXPECT_EQ(fm->lbCounter->text(), u"?"_s);
+    EXPECT_EQ(fm->lbCounter->width(), 27);
+    EXPECT_EQ(fm->edStat->width() + fm->lbCounter->width(), fm->pnlBtm->width());
+
+    // tab order of the options page (the version panel takes no focus itself)
+    const QList<QWidget*> Order{fm->edMqttServer,   fm->edMqttPort,     fm->edBaseTopic1st,
+                                fm->edToken2nd,     fm->cbxResToKey,    fm->cbxResAddCr,
+                                fm->cbxMeasConvert, fm->cbxHotkeyMeas,  fm->frVxKeyboardHotkeyMeas->edHotkey,
+                                fm->edMqttUser,     fm->edMqttPassword, fm->edKeystrokeMs};
+    QList<QWidget*> Seen;
+    QWidget* w = fm->edMqttServer;
+    for (int i = 0; i < 500 && Seen.size() < Order.size(); ++i, w = w->nextInFocusChain())
+        if (Order.contains(w) && !Seen.contains(w))
+            Seen << w;
+    EXPECT_EQ(Seen, Order);
+}
+
+TEST_F(ProgramGui, ScreenshotsOfThePages)
+{
+    // the style first, as the program applies it before it creates its windows
+    StyleApplyP(*qApp, u"Emerald Light Slate"_s);
+    CreateP();
+    QApplication::processEvents();
+    SaveShotP(fm, u"program-options.png"_s);
+    fm->pc->setCurrentWidget(fm->tshMqtt);
+    GoOnlineP();
+    QApplication::processEvents();
+    SaveShotP(fm, u"program-mqtt.png"_s);
+    fm->resize(700, 520);
+    QApplication::processEvents();
+    SaveShotP(fm, u"program-mqtt-large.png"_s);
+    qApp->setStyleSheet(QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings and connection
+
+TEST_F(ProgramGui, LoadingTheSettingsRunsTheChangeEventsAndConnects)
+{
+    CreateP();
+    EXPECT_EQ(fm->frMqtt->xMqtt->Host(), u"broker.test"_s);
+    EXPECT_EQ(fm->frMqtt->xMqtt->Port(), 1884);
+    EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/AB:CD:EF:01:02:03/"_s);
+    EXPECT_TRUE(fm->frMqtt->xMqtt->Enabled());
+    xClock.AdvanceP(100);
+    EXPECT_EQ(Link->sLastHostF(), u"broker.test"_s);
+    EXPECT_EQ(Link->wLastPortF(), 1884);
+    Link->AcceptP();
+    Link->FeedP(ConnAckAccepted);
+    const QStringList Packets = Broker.TakeF(*Link);
+    // the login of the options page; the value topic subscribed
+    EXPECT_TRUE(Packets.contains(u"CONNECT admin:bluejays"_s)) << Packets.join(u'\n').toStdString();
+    EXPECT_TRUE(Packets.contains(u"SUB "_s + sValueTopic)) << Packets.join(u'\n').toStdString();
+    // the items exist once each
+    EXPECT_NE(static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s), nullptr);
+    ASSERT_NE(fm->frMqtt->xPubReq, nullptr);
+    EXPECT_EQ(fm->frMqtt->xPubReq->edValue->text(), u"0"_s);
+    EXPECT_FALSE(fm->frMqtt->xPubReq->edValue->isEnabled());
+}
+
+TEST_F(ProgramGui, PortThatIsNoPortNumberConnectsTo1883)
+{
+    CreateP();
+    for (const auto& [sPort, iPort] : std::initializer_list<std::pair<QString, int>>{{u""_s, 1883},
+                                                                                     {u"abc"_s, 1883},
+                                                                                     {u"18 83"_s, 1883},
+                                                                                     {u"0"_s, 1883},
+                                                                                     {u"70000"_s, 1883},
+                                                                                     {u"-5"_s, 1883},
+                                                                                     {u"1885"_s, 1885},
+                                                                                     {u"1884"_s, 1884}}) {
+        fm->edMqttPort->setText(sPort);
+        EXPECT_EQ(fm->frMqtt->xMqtt->Port(), iPort) << sPort.toStdString();
+    }
+}
+
+TEST_F(ProgramGui, TypingTheServerReconnectsWithTheCompleteAddress)
+{
+    CreateP();
+    GoOnlineP();
+    const int iClosesBefore = Link->iCloseRequestsF();
+    fm->edMqttServer->clear();
+    for (const QChar c : u"192.168.1.10"_s)
+        fm->edMqttServer->setText(fm->edMqttServer->text() + c);
+    // the link is closed at the first keystroke; the next attempt uses the complete address
+    EXPECT_GT(Link->iCloseRequestsF(), iClosesBefore);
+    const int iConnectsBefore = Link->iConnectCallsF();
+    for (int i = 0; i < 100 && Link->iConnectCallsF() == iConnectsBefore; ++i)
+        xClock.AdvanceP(100);
+    EXPECT_EQ(Link->iConnectCallsF(), iConnectsBefore + 1);
+    EXPECT_EQ(Link->sLastHostF(), u"192.168.1.10"_s);
+}
+
+TEST_F(ProgramGui, OptionsAreWrittenOnMinimiseAndAtTheEndAndComeBack)
+{
+    CreateP();
+    fm->edMqttServer->setText(u"10.0.0.7"_s);
+    fm->cbxResAddCr->setChecked(true);
+    fm->cbxMeasConvert->setChecked(true);
+    fm->close(); // the close button sends the window to the tray, which writes the options
+    QApplication::processEvents();
+    TIniFile xRead(sIniPathF());
+    EXPECT_EQ(xRead.sReadStringF(u"Main"_s, u"edMqttServer"_s, QString()), u"10.0.0.7"_s);
+    EXPECT_TRUE(xRead.fReadBoolF(u"Main"_s, u"cbxResAddCr"_s, false));
+
+    fm->edMqttUser->setText(u"messplatz"_s);
+    fm->cbxHotkeyMeas->setChecked(false);
+    fm->DestroyP();
+    fm = nullptr;
+    const QString sIni = sIniTextF();
+    EXPECT_TRUE(sIni.contains(u"edMqttUser=messplatz"_s)) << sIni.toStdString();
+    // the password never stands in the INI file
+    EXPECT_FALSE(sIni.contains(u"bluejays"_s)) << sIni.toStdString();
+    EXPECT_FALSE(sIni.contains(u"Passw"_s, Qt::CaseInsensitive)) << sIni.toStdString();
+
+    CreateP(QString());
+    EXPECT_EQ(fm->edMqttServer->text(), u"10.0.0.7"_s);
+    EXPECT_EQ(fm->edMqttUser->text(), u"messplatz"_s);
+    EXPECT_TRUE(fm->cbxResAddCr->isChecked());
+    EXPECT_TRUE(fm->cbxMeasConvert->isChecked());
+    EXPECT_FALSE(fm->cbxHotkeyMeas->isChecked());
+    EXPECT_EQ(fm->frVxKeyboardHotkeyMeas->edHotkey->text(), u"F9"_s);
+}
+
+TEST_F(ProgramGui, NoSecretStoreTheDefaultPasswordAppliesAndTheLogSaysSo)
+{
+    CreateP();
+    ASSERT_TRUE(TestSupport::fWaitForF([&] { return fm->xPassword->fLoadedF(); }, 30000));
+    EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
+    EXPECT_TRUE(sLogF().contains(u"ERROR: MQTT Passwort: kein Schlüsselbund erreichbar"_s)) << sLogF().toStdString();
+    fm->edMqttPassword->setText(u"neu-4711"_s);
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_FALSE(sIniTextF().contains(u"neu-4711"_s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Learning the MAC
+
+TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
+{
+    struct TCase
+    {
+        QString sTopic;
+        QString sMacAfter;
+    };
+    for (const TCase& c : {TCase{u"velm/AB:CD:EF:01:02:03/digimatic/value"_s, sMac},
+                           TCase{u"VELM/AB:CD:EF:01:02:03/digimatic/value"_s, sMac}, TCase{u"other/x/y"_s, QString()},
+                           TCase{u"velm"_s, QString()}}) {
+        SCOPED_TRACE(c.sTopic.toStdString());
+        CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=\n"_s);
+        GoOnlineP();
+        EXPECT_TRUE(Connect.contains(u"SUB velm/#"_s)) << Connect.join(u'\n').toStdString();
+        const int iClosesBefore = Link->iCloseRequestsF();
+        Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
+        EXPECT_EQ(fm->edToken2nd->text(), c.sMacAfter);
+        EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s + c.sMacAfter + (c.sMacAfter.isEmpty() ? u""_s : u"/"_s));
+        // learned: the connection restarts with the complete base topic; otherwise it stays
+        EXPECT_EQ(Link->iCloseRequestsF() > iClosesBefore, !c.sMacAfter.isEmpty());
+        fm->DestroyP();
+        fm = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hotkey road
+
+TEST_F(ProgramGui, HotkeyMessagesRequestAMeasurementOnlyForAPressOfTheHotkey)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    const QString sRequest = u"PUB "_s + sRequestTopic + u"=0 q1"_s;
+    struct TCase
+    {
+        const char* sName;
+        bool fToApplicationWindow;
+        std::uintptr_t wVk;
+        std::uint32_t iFlags;
+        bool fHotkeyOn;
+        bool fRequested;
+    };
+    const TCase Cases[] = {
+        {"press", true, (VirtualKeys::VK_F1 + 8), 0x00430001, true, true},
+        {"release", true, (VirtualKeys::VK_F1 + 8), 0x00430001 | KeystrokeFlags::iRelease, true, false},
+        {"other key", true, (VirtualKeys::VK_F1 + 7), 0x00420001, true, false},
+        {"to the main window", false, (VirtualKeys::VK_F1 + 8), 0x00430001, true, false},
+        {"hotkey switched off", true, (VirtualKeys::VK_F1 + 8), 0x00430001, false, false},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        fm->cbxHotkeyMeas->setChecked(c.fHotkeyOn);
+        PostHotkeyP(c.fToApplicationWindow ? static_cast<QObject*>(xApplicationWindowF()) : fm, c.wVk, c.iFlags);
+        const QStringList Packets = Broker.TakeF(*Link);
+        EXPECT_EQ(Packets.contains(sRequest), c.fRequested) << Packets.join(u'\n').toStdString();
+        // release every key again for the next case
+        if (!(c.iFlags & KeystrokeFlags::iRelease))
+            PostHotkeyP(xApplicationWindowF(), c.wVk, c.iFlags | KeystrokeFlags::iRelease);
+        Broker.TakeF(*Link);
+    }
+}
+
+TEST_F(ProgramGui, HotkeyMessageHandledForPressAndReleaseRangeErrorBeyond16Bits)
+{
+    CreateP();
+    GoOnlineP();
+    bool fHandled = false;
+    fm->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), KeystrokeFlags::iRelease), fHandled);
+    EXPECT_TRUE(fHandled);
+    fHandled = false;
+    fm->AppMessageP(TWindowMessageEvent(iUmTessaro + 1, (VirtualKeys::VK_F1 + 8), 0), fHandled);
+    EXPECT_FALSE(fHandled);
+    EXPECT_THROW(fm->AppMessageP(TWindowMessageEvent(iUmTessaro, 0x10000 + (VirtualKeys::VK_F1 + 8), 0), fHandled),
+                 ERangeError);
+    EXPECT_TRUE(Broker.TakeF(*Link).filter(u"request"_s).isEmpty());
+}
+
+TEST_F(ProgramGui, HotkeyWhileItsEditHasTheFocusRequestsNothing)
+{
+    CreateP();
+    GoOnlineP();
+    QApplication::setActiveWindow(fm);
+    fm->frVxKeyboardHotkeyMeas->edHotkey->setFocus();
+    ASSERT_TRUE(TestSupport::fWaitForF([&] { return fm->frVxKeyboardHotkeyMeas->edHotkey->hasFocus(); }, 2000));
+    bool fHandled = false;
+    fm->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), 0x00430001), fHandled);
+    EXPECT_TRUE(fHandled);
+    EXPECT_TRUE(Broker.TakeF(*Link).filter(u"request"_s).isEmpty());
+}
+
+TEST_F(ProgramGui, RequestAfterTheUserDeletedTheRequestItemRecreatesItAndPublishes)
+{
+    CreateP();
+    GoOnlineP();
+    ASSERT_TRUE(fm->frMqtt->fPubDelF(u"digimatic/request/set"_s));
+    QApplication::processEvents();
+    fm->frMqtt->MeasRequestP();
+    EXPECT_TRUE(Broker.TakeF(*Link).contains(u"PUB "_s + sRequestTopic + u"=0 q1"_s));
+    ASSERT_NE(fm->frMqtt->xPubReq, nullptr);
+    EXPECT_EQ(fm->frMqtt->xPubReq->edValue->text(), u"0"_s);
+    EXPECT_FALSE(fm->frMqtt->xPubReq->edValue->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readings
+
+struct TReadingCase
+{
+    QString sPayload;
+    bool fConvert;
+    bool fAddCr;
+    QString sTyped;  // empty: nothing typed
+    QString sStatus; // the status line afterwards (a prefix for refusals)
+};
+
+TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    const TReadingCase Cases[] = {
+        {u"0.12"_s, true, false, u"0,12"_s, u"0,12"_s},
+        {u"12.500"_s, true, false, u"12,5"_s, u"12,5"_s},
+        {u"1,234.5"_s, true, false, u"1234,5"_s, u"1234,5"_s},
+        {u"-3.000"_s, true, false, u"-3"_s, u"-3"_s},
+        {u"12.500"_s, false, false, u"12.500"_s, u"12.500"_s},
+        {u"0.12"_s, true, true, u"0,12\r"_s, u"0,12"_s},
+        {u"abc"_s, true, false, QString(), u"Messwert nicht getippt, keine Zahl: abc"_s},
+        {u"1,5"_s, true, false, QString(), u"Messwert nicht getippt, Komma ist kein Tausendertrenner: 1,5"_s},
+        {u"12,34"_s, true, false, QString(), u"Messwert nicht getippt, Komma ist kein Tausendertrenner: 12,34"_s},
+        {u"1\t5"_s, false, false, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
+        {u"1\t5"_s, true, true, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
+    };
+    auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
+    ASSERT_NE(xItem, nullptr);
+    for (const TReadingCase& c : Cases) {
+        SCOPED_TRACE(c.sPayload.toStdString() + (c.fConvert ? " converted" : "") + (c.fAddCr ? " Enter" : ""));
+        fm->cbxMeasConvert->setChecked(c.fConvert);
+        fm->cbxResAddCr->setChecked(c.fAddCr);
+        fm->edStat->setText(u"vorher"_s);
+        xItem->edValue->setText(u"alt"_s);
+        // the codec trims the ends, so the control character stands inside the payload
+        Link->FeedP(PublishF(sValueTopic, c.sPayload));
+        EXPECT_EQ(sTypedF(), c.sTyped);
+        EXPECT_EQ(fm->edStat->text(), c.sStatus);
+        // the item shows what was typed (converted), a refused reading leaves it alone
+        EXPECT_EQ(xItem->edValue->text(), c.sTyped.isEmpty() ? u"alt"_s : c.sStatus);
+        if (c.sTyped.isEmpty())
+            EXPECT_TRUE(sLogF().contains(c.sStatus)) << sLogF().toStdString();
+    }
+}
+
+TEST_F(ProgramGui, WhatIsNotTyped)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    fm->edStat->setText(u"vorher"_s);
+
+    // retained: shown in the item, not typed, status unchanged
+    Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true));
+    EXPECT_EQ(sTypedF(), QString());
+    EXPECT_EQ(fm->edStat->text(), u"vorher"_s);
+
+    // a suffix that matches the item only without regard to case
+    Link->FeedP(PublishF(u"velm/AB:CD:EF:01:02:03/Digimatic/Value"_s, u"9.6"_s));
+    EXPECT_EQ(sTypedF(), QString());
+
+    // "Messwert als Tastatureingabe weitergeben" unticked
+    fm->cbxResToKey->setChecked(false);
+    Link->FeedP(PublishF(sValueTopic, u"9.7"_s));
+    EXPECT_EQ(sTypedF(), QString());
+    fm->cbxResToKey->setChecked(true);
+
+    // the program's own window in front
+    QApplication::setActiveWindow(fm);
+    ASSERT_EQ(QApplication::activeWindow(), fm);
+    Link->FeedP(PublishF(sValueTopic, u"9.8"_s));
+    EXPECT_EQ(sTypedF(), QString());
+    EXPECT_EQ(fm->edStat->text(), u"Kein Senden an eigenes Fenster"_s);
+    EXPECT_TRUE(sLogF().contains(u"|Kein Senden an eigenes Fenster"_s));
+    EXPECT_EQ(fm->eTNAStateF(), TTNAState::tsBlink);
+
+    // and then a reading that is typed
+    OtherWindowActiveP();
+    Link->FeedP(PublishF(sValueTopic, u"9.9"_s));
+    EXPECT_EQ(sTypedF(), u"9.9"_s);
+}
+
+} // namespace
