@@ -32,6 +32,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "gateway for a reading. The user interface is German.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 # Install into the staging folder with DESTDIR, so that the prefix is /usr at install time.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
