@@ -12,8 +12,8 @@ QFileDialog* xFileSaveDialogF()
 {
     static QPointer<QFileDialog> xDlg;
     if (xDlg.isNull()) {
-        // No parent widget: the dialog belongs to the run, not to the window that asked first.
-        // Widgets must go before the application object does.
+        // No parent widget: the dialog belongs to the run (the application object), not to the
+        // window that asked first.
         xDlg = new QFileDialog();
         xDlg->setObjectName(u"dlgSave"_s);
         xDlg->setAcceptMode(QFileDialog::AcceptSave);
@@ -21,7 +21,10 @@ QFileDialog* xFileSaveDialogF()
         // Qt's own dialog behaves the same on every desktop and keeps its folder and name
         // between calls.
         xDlg->setOption(QFileDialog::DontUseNativeDialog);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, xDlg.data(), &QObject::deleteLater);
+        if (TApplication* xApp = TApplication::xAppF())
+            xApp->OwnP(xDlg);
+        else
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, xDlg.data(), &QObject::deleteLater);
     }
     return xDlg;
 }

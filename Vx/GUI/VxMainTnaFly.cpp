@@ -113,14 +113,17 @@ TfmVxMainTnaFly::TfmVxMainTnaFly(TCreateKey, QWidget* xParent)
     ppmLog = new QMenu(this);
     ppmLog->setObjectName(u"ppmLog"_s);
 
+    // The actions hand their errors to the application's report themselves: an exception that
+    // unwinds through the action's signal code would skip that code's clean-up.
     al = new TActionList(this, TfmVxRes::F()->iml16);
     al->setObjectName(u"al"_s);
     acLogClear = al->xActionF(
-        u"acLogClear"_s, u"Log leeren"_s, [this] { acLogClearExecute(); }, VxImg::iImgLogClear);
+        u"acLogClear"_s, u"Log leeren"_s, [this] { GuardedP([this] { acLogClearExecute(); }); }, VxImg::iImgLogClear);
     acLogCopy = al->xActionF(
-        u"acLogCopy"_s, u"Einträge kopieren"_s, [this] { acLogCopyExecute(); }, VxImg::iImgCopy);
+        u"acLogCopy"_s, u"Einträge kopieren"_s, [this] { GuardedP([this] { acLogCopyExecute(); }); }, VxImg::iImgCopy);
     acLogSaveToFile = al->xActionF(
-        u"acLogSaveToFile"_s, u"In Datei speichern..."_s, [this] { acLogSaveToFileExecute(); }, VxImg::iImgSaveToFile);
+        u"acLogSaveToFile"_s, u"In Datei speichern..."_s, [this] { GuardedP([this] { acLogSaveToFileExecute(); }); },
+        VxImg::iImgSaveToFile);
 
     cbxMinimize = new QCheckBox(u"Beim Start minimieren"_s, tshOptions);
     cbxMinimize->setObjectName(u"cbxMinimize"_s);
@@ -133,9 +136,9 @@ TfmVxMainTnaFly::TfmVxMainTnaFly(TCreateKey, QWidget* xParent)
     imgTnaError->SetPictureP(TfmVxRes::xIconTnaErrorF());
 
     acShow = al->xActionF(
-        u"acShow"_s, u"Anzeigen"_s, [this] { acShowExecute(); }, VxImg::iImgShow);
+        u"acShow"_s, u"Anzeigen"_s, [this] { GuardedP([this] { acShowExecute(); }); }, VxImg::iImgShow);
     acExit = al->xActionF(
-        u"acExit"_s, u"Beenden"_s, [this] { acExitExecute(); }, VxImg::iImgExit);
+        u"acExit"_s, u"Beenden"_s, [this] { GuardedP([this] { acExitExecute(); }); }, VxImg::iImgExit);
     ppmMain = new QMenu(this);
     ppmMain->setObjectName(u"ppmMain"_s);
     ppmMain->addAction(acShow);
@@ -506,7 +509,7 @@ void TfmVxMainTnaFly::GuardedP(const std::function<void()>& Proc)
     } catch (const std::exception& E) {
         if (TApplication* xApp = TApplication::xAppF())
             xApp->HandleExceptionP(this, E);
-        else
+        else if (dynamic_cast<const EAbort*>(&E) == nullptr)
             VxLogErrorP(TApplication::sExceptionMessageF(E));
     }
 }

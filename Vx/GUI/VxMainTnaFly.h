@@ -243,8 +243,9 @@ private:
     void TrayCheckP();
     void HideToTrayP();
     void OrderlyEndP();
-    // Runs Proc; an exception goes to the application's report instead of further up (ends of
-    // the window that run outside an event handler, or that must not stop the program's end).
+    // Runs Proc; an exception goes to the application's report (as from the event loop)
+    // instead of further up: for the actions' handlers, and for ends of the window that run
+    // outside an event handler or must not stop the program's end.
     void GuardedP(const std::function<void()>& Proc);
 
     bool fWasMinimized = false;

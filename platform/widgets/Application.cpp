@@ -67,6 +67,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
+    while (!Owned_.isEmpty())
+        delete Owned_.takeLast().data();
     if (xSignalNotifier_ != nullptr) {
         for (int i = 0; i < 2; ++i)
             ::sigaction(ciTerminateSignals[i], &axOldActions[i], nullptr);
@@ -98,6 +100,12 @@ void TApplication::TerminateP()
         return;
     fTerminating_ = true;
     QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TApplication::OwnP(QObject* xObj)
+{
+    if (xObj != nullptr)
+        Owned_.append(xObj);
 }
 
 void TApplication::SetExceptionHandlerP(QObject* xOwner, const TExceptionHandlerP& Handler)

@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <exception>
@@ -61,6 +62,11 @@ public:
     void TerminateP();
     bool fTerminatingF() const { return fTerminating_; }
 
+    // Makes the application the owner of xObj (a window or dialog without parent that lives
+    // for the rest of the run): it is deleted when the application object ends, before the
+    // widget system goes, newest first.
+    void OwnP(QObject* xObj);
+
     // Hands an exception to the handler as notify() does (also for callers that catch
     // exceptions at their own boundary and want the program's report).
     void HandleExceptionP(QObject* xSender, const std::exception& E);
@@ -80,6 +86,7 @@ private:
     void SignalReadyP();
     void TerminateRequestP();
 
+    QList<QPointer<QObject>> Owned_;
     TExceptionHandlerP OnException_;
     QPointer<QObject> xExceptionOwner_;
     QSocketNotifier* xSignalNotifier_ = nullptr;
