@@ -133,14 +133,19 @@ else
     port=""
     for candidate in $(seq 18830 18930); do
         port_in_use "$candidate" && continue
-        printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest stdout\n' "$candidate" \
+        # stderr, unlike stdout, reaches the log file unbuffered
+        printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest stderr\n' "$candidate" \
             >"$demo/run/mosquitto.conf"
         "$mosquitto" -c "$demo/run/mosquitto.conf" >"$demo/run/mosquitto.log" 2>&1 &
-        pids+=($!)
-        if wait_for_line "$demo/run/mosquitto.log" 5 " running" "$!"; then
+        broker_pid=$!
+        if wait_for_line "$demo/run/mosquitto.log" 5 " running" "$broker_pid"; then
+            pids+=("$broker_pid")
             port=$candidate
             break
         fi
+        # taken meanwhile, or no start: this one goes, the next port is tried
+        kill "$broker_pid" 2>/dev/null || true
+        wait "$broker_pid" 2>/dev/null || true
     done
     if [ -z "$port" ]; then
         echo "run.sh: mosquitto did not start (see $demo/run/mosquitto.log)" >&2

@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <mosquitto.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -180,11 +183,23 @@ int main(int argc, char** argv)
         return 1;
 
     // The do-it-yourself bridge on its own topic, typing into the same receiver.
+    // In a session of its own (setsid), so that the whole pipe ends with it.
     QProcess xPipe;
     const QString sPipeTopic = xDesk.sValueTopicF(sPipeMac);
-    xPipe.start(u"sh"_s, {u"-c"_s, u"mosquitto_sub -h 127.0.0.1 -p %1 -t '%2' | while IFS= read -r v; do "
-                                   u"xdotool type --delay 0 -- \"$v\n\"; done"_s.arg(xDesk.wPortF())
-                                       .arg(sPipeTopic)});
+    xPipe.start(u"setsid"_s, {u"sh"_s, u"-c"_s,
+                              u"mosquitto_sub -h 127.0.0.1 -p %1 -t '%2' | while IFS= read -r v; do "
+                              u"xdotool type --delay 0 -- \"$v\n\"; done"_s.arg(xDesk.wPortF())
+                                  .arg(sPipeTopic)});
+    const auto EndPipeP = [&xPipe] {
+        if (xPipe.processId() > 0)
+            ::kill(-static_cast<pid_t>(xPipe.processId()), SIGTERM);
+        xPipe.waitForFinished(3000);
+    };
+    struct TAtEnd
+    {
+        std::function<void()> P;
+        ~TAtEnd() { P(); }
+    } xPipeEnd{EndPipeP};
     if (!xPipe.waitForStarted(5000) ||
         !TestSupport::fWaitForF([&] { return xDesk.iSubscriptionsF(sPipeTopic) > 0; }, 10000)) {
         std::fprintf(stderr, "bench_e2e: the pipe does not subscribe\n");
@@ -227,8 +242,7 @@ int main(int argc, char** argv)
     PrintP("mosquitto_sub | xdotool type", xPiped);
     const double dRatio = StatsF(xPiped.Us).dP99Us / std::max(1.0, StatsF(xTessaro.Us).dP99Us);
     std::printf("p99 of the pipe / p99 of tessaro: %.1f\n", dRatio);
-    xPipe.kill();
-    xPipe.waitForFinished(3000);
+    EndPipeP();
 
     if (iIdleS > 0) {
         const qint64 iPid = xDesk.ProgramF().processId();
