@@ -14,7 +14,7 @@ public:
     static constexpr QChar cQuoteChar = u'"';
 
     TVxMqttTopic() = default;
-    explicit TVxMqttTopic(const QString& sTopic) { SetTopic(sTopic); }
+    explicit TVxMqttTopic(const QString& sNewTopic) { SetTopic(sNewTopic); }
 
     const QString& Topic() const { return sTopic; }
     // Keeps sTopic and replaces all segments by those of sTopic.
