@@ -208,9 +208,12 @@ void TfmMain::InitP()
     pc->setTabVisible(pc->indexOf(tshLog), false);
     pc->setCurrentWidget(tshOptions);
 
-    frMqtt = TFrameVx::xCreateF<TfrVxMqttGui>(tshMqtt);
-    frMqtt->xHost = this;
-    SetAlignP(frMqtt, TAlign::alClient);
+    TfrVxMqttGui* xFr = TFrameVx::xCreateF<TfrVxMqttGui>(tshMqtt);
+    frMqtt = xFr;
+    if (xFr != nullptr) {
+        xFr->xHost = this;
+        SetAlignP(xFr, TAlign::alClient);
+    }
 
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())
         xAppWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) { AppMessageP(Msg, fHandled); };
@@ -273,8 +276,8 @@ void TfmMain::FormDestroy()
 void TfmMain::tmInitTimer()
 {
     TfmVxMainTnaFly::tmInitTimer();
-    if (frMqtt)
-        frMqtt->ConnectP();
+    if (TfrVxMqttGui* xFr = frMqtt.data())
+        xFr->ConnectP();
     KeystrokeMsApplyP();
 }
 
@@ -291,8 +294,8 @@ void TfmMain::LogP(const QString& sIn)
 {
     // Every line of the program ends in the protocol of the MQTT frame; none while the frame
     // is being destroyed.
-    if (frMqtt && !frMqtt->fDestroyingF())
-        frMqtt->LogP(sIn);
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && !xFr->fDestroyingF())
+        xFr->LogP(sIn);
 }
 
 void TfmMain::edMqttConfigChange()
@@ -307,19 +310,20 @@ void TfmMain::edKeystrokeMsChange()
 
 void TfmMain::MqttConfigApplyP()
 {
-    if (!frMqtt)
+    TfrVxMqttGui* xFr = frMqtt.data();
+    if (xFr == nullptr || xFr->xMqtt == nullptr)
         return;
-    frMqtt->xMqtt->SetHost(edMqttServer->text());
+    xFr->xMqtt->SetHost(edMqttServer->text());
     // Anything that is no port number, also a number out of range while the user is still
     // typing, connects to the default port.
     bool fOk = false;
     int iPort = edMqttPort->text().toInt(&fOk);
     if (!fOk || iPort < 1 || iPort > 65535)
         iPort = 1883;
-    frMqtt->xMqtt->SetPort(iPort);
-    frMqtt->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
-    frMqtt->DisconnectP();
-    frMqtt->ConnectP();
+    xFr->xMqtt->SetPort(iPort);
+    xFr->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
+    xFr->DisconnectP();
+    xFr->ConnectP();
 }
 
 void TfmMain::KeystrokeMsApplyP()
@@ -349,9 +353,10 @@ void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
             throw ERangeError(u"Tastencode %1 liegt außerhalb von 16 Bit"_s.arg(Msg.WParam));
         const TApplicationWindow* xAppWindow = xApplicationWindowF();
         const TShiftState eSS = xAppWindow ? xAppWindow->eHookShiftStateF(Msg) : TShiftState();
-        if (cbxHotkeyMeas->isChecked() &&
-            frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)) && frMqtt)
-            frMqtt->MeasRequestP();
+        TfrVxMqttGui* xFr = frMqtt.data();
+        if (xFr != nullptr && cbxHotkeyMeas->isChecked() &&
+            frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)))
+            xFr->MeasRequestP();
     }
     Handled = true;
 }

@@ -66,9 +66,13 @@ void TfrVxMqttGui::DoBaseTopicUndefinedP(const QString& sTopic)
 void TfrVxMqttGui::MeasRequestP()
 {
     // The user may have deleted the item through the list's menu; the request must still go out.
-    if (!xPubReq)
-        xPubReq = xPubReqAddF();
-    xPubReq->btnPublish->click();
+    TfrVxMqttLiPub* xItem = xPubReq.data();
+    if (xItem == nullptr) {
+        xItem = xPubReqAddF();
+        xPubReq = xItem;
+    }
+    if (xItem != nullptr && xItem->btnPublish != nullptr)
+        xItem->btnPublish->click();
 }
 
 void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQTTQOSType aQos, bool fRetained)

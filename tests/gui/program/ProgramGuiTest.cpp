@@ -40,6 +40,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// GCC's null-dereference analysis reports QPointer and QString internals inlined into the test
+// bodies (false positives at -O2); the program's own code is checked with it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#endif
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -269,21 +275,25 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
         auto* w = fm->tshOptions->findChild<QWidget*>(QString::fromLatin1(c.sName));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->pos(), c.r.topLeft());
-        if (c.r.width() >= 0)
+        if (c.r.width() >= 0) {
             EXPECT_EQ(w->width(), std::max(c.r.width(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().width() : 0));
+        }
         // a check box grows beyond its designed size only where its caption needs it
-        if (c.r.height() >= 0)
+        if (c.r.height() >= 0) {
             EXPECT_EQ(w->height(), std::max(c.r.height(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().height() : 0));
+        }
         EXPECT_EQ(w->isVisibleTo(fm->tshOptions), c.fVisible);
-        if (auto* lb = qobject_cast<QLabel*>(w))
+        if (auto* lb = qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(lb->text(), c.sCaption);
+        }
         if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
             EXPECT_EQ(cbx->text(), c.sCaption);
             // the caption is never cut
             EXPECT_GE(cbx->width(), cbx->sizeHint().width());
         }
-        if (auto* ed = qobject_cast<QLineEdit*>(w))
+        if (auto* ed = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(ed->text(), c.sCaption);
+        }
     }
     EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
@@ -588,8 +598,9 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         EXPECT_EQ(fm->edStat->text(), c.sStatus);
         // the item shows what was typed (converted), a refused reading leaves it alone
         EXPECT_EQ(xItem->edValue->text(), c.sTyped.isEmpty() ? u"alt"_s : c.sStatus);
-        if (c.sTyped.isEmpty())
+        if (c.sTyped.isEmpty()) {
             EXPECT_TRUE(sLogF().contains(c.sStatus)) << sLogF().toStdString();
+        }
     }
 }
 
