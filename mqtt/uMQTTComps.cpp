@@ -59,8 +59,8 @@ TMQTTPacket* TMQTTPacketStore::AddPacket(quint16 anID, QIODevice& aMsg, quint32 
     return AddPacket(anID, xBytes, aRetry, aCount);
 }
 
-TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, const QString& aMessage,
-                                        TMQTTQOSType eQos, quint32 aRetry, quint32 aCount, bool aRetained)
+TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos,
+                                        quint32 aRetry, quint32 aCount, bool aRetained)
 {
     auto* x = new TMQTTMessage;
     x->ID = anID;
@@ -145,14 +145,9 @@ TMQTTClient::TMQTTClient(QObject* anOwner)
 }
 
 TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF)
-    : QObject(anOwner),
-      Parser(std::make_unique<TMQTTParser>()),
-      InFlight(std::make_unique<TMQTTPacketStore>()),
-      Releasables(std::make_unique<TMQTTMessageStore>()),
-      Link(std::move(xLink)),
-      xConnectTimer_(NewTimerF()),
-      xKeepAliveTimer_(NewTimerF()),
-      xRetryTimer_(NewTimerF())
+    : QObject(anOwner), Parser(std::make_unique<TMQTTParser>()), InFlight(std::make_unique<TMQTTPacketStore>()),
+      Releasables(std::make_unique<TMQTTMessageStore>()), Link(std::move(xLink)), xConnectTimer_(NewTimerF()),
+      xKeepAliveTimer_(NewTimerF()), xRetryTimer_(NewTimerF())
 {
     Parser->SetKeepAlive(10);
     Parser->OnSend = [this](TMQTTParser*, quint16 anID, int Retry, const QByteArray& aStream) {
@@ -378,8 +373,10 @@ void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
         xKeepAliveTimer_->StartP(int(KeepAlive()) * iKeepAliveMsPerSecond);
     const quint8 bFirst = static_cast<quint8>(aPacket[0]);
     const bool fStored = fNeedsAckF(bFirst) && anID > 0;
-    if (fStored)
+    if (fStored) {
         InFlight->AddPacket(anID, aPacket, static_cast<quint32>(iRetry), RetryTime());
+        RetryClockWakeP();
+    }
     // Every packet passes here: the text is only built for a listener.
     if (OnDebug)
         Debug(u"Send "_s + MsgTypeNames[bFirst >> 4] + u" "_s +
@@ -419,8 +416,17 @@ void TMQTTClient::RetryTickP()
             Parser->SendPubRel(xPacket->ID, true);
         }
     }
-    // A handler may have switched the client off meanwhile.
-    if (FOnline && FEnable)
+    // The clock rests once nothing waits for an acknowledgement: an idle program is not woken
+    // ten times a second for an empty scan. A handler may have switched the client off.
+    if (FOnline && FEnable && InFlight->Count() > 0)
+        xRetryTimer_->StartP(iRetryTickMs);
+}
+
+void TMQTTClient::RetryClockWakeP()
+{
+    // A resting clock starts with a full tick: the first scan of a new packet comes one tick
+    // after it was sent, the latest moment a running clock would have made it.
+    if (FOnline && FEnable && !xRetryTimer_->fActiveF())
         xRetryTimer_->StartP(iRetryTickMs);
 }
 
@@ -476,7 +482,9 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
     }
     FOnline = true;
     FGraceful = false;
-    xRetryTimer_->StartP(iRetryTickMs);
+    // Packets kept from the session before wait for their acknowledgement again.
+    if (InFlight->Count() > 0)
+        RetryClockWakeP();
     if (OnOnline)
         OnOnline(this);
     if (FAutoSubscribe && !Subscriptions.isEmpty()) {

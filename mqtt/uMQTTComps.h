@@ -55,8 +55,7 @@ public:
 };
 
 // An owning list searched linearly by message identifier; it holds a handful of entries.
-template <class T>
-class TMQTTStore
+template <class T> class TMQTTStore
 {
 public:
     TMQTTStore() : Stamp(QDateTime::currentDateTimeUtc()) {}
@@ -246,6 +245,8 @@ private:
     void ConnectAttemptP();
     void TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket);
     void RetryTickP();
+    // Starts the resting retry clock while online and enabled.
+    void RetryClockWakeP();
     void DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained);
     void MergeSubscriptionP(const QString& aTopic, quint32 iPacked);
     void DeleteSubscriptionP(const QString& aTopic);

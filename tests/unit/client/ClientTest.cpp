@@ -400,6 +400,32 @@ TEST_F(ClientTest, PubAckEndsTheRetries)
     EXPECT_THAT(Failures, IsEmpty());
 }
 
+TEST_F(ClientTest, RetryClockRestsWhileNothingAwaitsAnAcknowledgement)
+{
+    GoOnlineP();
+    const int iIdleTimers = xClock.iActiveTimersF();
+    Client->Publish(u"a"_s, u"x"_s, qtAT_LEAST_ONCE, false);
+    EXPECT_EQ(xClock.iActiveTimersF(), iIdleTimers + 1);
+    Link->FeedP(H("40 02 00 01"));
+    xClock.AdvanceP(100);
+    EXPECT_EQ(xClock.iActiveTimersF(), iIdleTimers) << "the scan after the PUBACK found nothing to wait for";
+    Client->Publish(u"a"_s, u"x"_s, qtAT_MOST_ONCE, false);
+    EXPECT_EQ(xClock.iActiveTimersF(), iIdleTimers) << "a QoS 0 publication waits for nothing";
+
+    // Woken again, the clock repeats an unanswered publication after the retry time.
+    Link->TakeSentF();
+    Client->Publish(u"a"_s, u"y"_s, qtAT_LEAST_ONCE, false);
+    const qint64 iSentAt = xClock.iNowMsF();
+    Link->TakeSentF();
+    ASSERT_TRUE(xClock.fAdvanceUntilF(
+        [&] {
+            return std::any_of(Link->SentF().cbegin(), Link->SentF().cend(),
+                               [](const QByteArray& x) { return quint8(x[0]) == 0x3A; });
+        },
+        7000, 100));
+    EXPECT_EQ(xClock.iNowMsF() - iSentAt, qint64(Client->RetryTime()) * 100);
+}
+
 TEST_F(ClientTest, Qos2PublishRecordedReleasedAndCompleted)
 {
     GoOnlineP();
