@@ -33,6 +33,7 @@ QLabel* xLabelF(QWidget* xParent, const QString& sName, const QString& sCaption,
 {
     auto* lb = new QLabel(sCaption, xParent);
     lb->setObjectName(sName);
+    lb->setFont(xParent->window()->font());
     lb->move(x, y);
     lb->adjustSize();
     return lb;
@@ -42,6 +43,7 @@ QLineEdit* xEditF(QWidget* xParent, const QString& sName, const QString& sText, 
 {
     auto* ed = new QLineEdit(sText, xParent);
     ed->setObjectName(sName);
+    ed->setFont(xParent->window()->font());
     ed->setGeometry(r);
     return ed;
 }
@@ -52,12 +54,16 @@ QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCapti
 {
     auto* cbx = new QCheckBox(sCaption, xParent);
     cbx->setObjectName(sName);
+    cbx->setFont(xParent->window()->font());
     cbx->setChecked(fChecked);
     cbx->setGeometry(r.x(), r.y(), std::max(r.width(), cbx->sizeHint().width()),
                      std::max(r.height(), cbx->sizeHint().height()));
     return cbx;
 }
 
+// The controls of the options page take the window's font themselves: under the application's
+// style sheet a page's children do not inherit it.
+//
 // The options page is laid out in pixels for a narrow 8-point font. With the fonts a desktop
 // has, the widest captions must still fit their places: the labels left of the edits, the
 // hotkey check box left of the hotkey field, the hint across the page. A condensed face is
@@ -146,6 +152,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     frVxKeyboardHotkeyMeas = new TfrVxKeyboardHotkey(p);
     frVxKeyboardHotkeyMeas->setObjectName(u"frVxKeyboardHotkeyMeas"_s);
     frVxKeyboardHotkeyMeas->setGeometry(223, 190, 180, 21);
+    frVxKeyboardHotkeyMeas->setFont(font());
+    frVxKeyboardHotkeyMeas->edHotkey->setFont(font());
     Label1 = xLabelF(p, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, 1, 229);
     for (QLabel* lb : {lbExcelHint, Label1}) {
         QPalette Pal = lb->palette();

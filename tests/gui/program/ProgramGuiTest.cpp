@@ -335,6 +335,14 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     CreateP();
     QApplication::processEvents();
     SaveShotP(fm, u"program-options.png"_s);
+    // Under the style sheet too, no caption runs into the control to its right.
+    const std::pair<QWidget*, QWidget*> Neighbours[] = {{fm->lbMqttServer, fm->edMqttServer},
+                                                        {fm->lbMqttPort, fm->edMqttPort},
+                                                        {fm->lbToken2nd, fm->edToken2nd},
+                                                        {fm->cbxHotkeyMeas, fm->frVxKeyboardHotkeyMeas}};
+    for (const auto& [xCaption, xControl] : Neighbours)
+        EXPECT_LT(xCaption->geometry().left() + xCaption->sizeHint().width(), xControl->geometry().left())
+            << xCaption->objectName().toStdString();
     fm->pc->setCurrentWidget(fm->tshMqtt);
     GoOnlineP();
     QApplication::processEvents();
