@@ -1,7 +1,7 @@
 // The format routine: conversions, width, precision and argument index; patterns that do not
 // fit their arguments; the user's locale for the decimal and thousands separators.
 
-#include "LocaleGuard.h"
+#include "tests/support/LocaleGuard.h"
 #include "Vx/core/VxConsole.h"
 
 #include <gtest/gtest.h>

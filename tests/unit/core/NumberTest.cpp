@@ -1,7 +1,7 @@
 // Measurement numbers are read with "." as the decimal point and "," as the thousands
 // separator, whatever the user's locale says.
 
-#include "LocaleGuard.h"
+#include "tests/support/LocaleGuard.h"
 #include "Vx/core/VxConsole.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Name, text and rectangle helpers, the assertions and the debug trace line.
 
-#include "LocaleGuard.h"
+#include "tests/support/LocaleGuard.h"
 #include "Vx/core/VxConsole.h"
 
 #include <QObject>

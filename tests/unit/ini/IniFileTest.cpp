@@ -3,6 +3,7 @@
 // or cannot be written (the old file must survive every failed save).
 
 #include "platform/ini/IniFile.h"
+#include "tests/support/LocaleGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,18 +30,6 @@ void PrintTo(const QByteArray& s, std::ostream* os)
 }
 
 namespace {
-
-class TLocaleGuard
-{
-public:
-    explicit TLocaleGuard(const QLocale& xLocale) : xSaved_(QLocale()) { QLocale::setDefault(xLocale); }
-    ~TLocaleGuard() { QLocale::setDefault(xSaved_); }
-    TLocaleGuard(const TLocaleGuard&) = delete;
-    TLocaleGuard& operator=(const TLocaleGuard&) = delete;
-
-private:
-    QLocale xSaved_;
-};
 
 class IniFile : public ::testing::Test
 {
