@@ -8,6 +8,7 @@
 #include "Vx/GUI/VxRes.h"
 #include "Vx/core/VxConsole.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TestGlue.h"
 #include "tests/support/TestSupport.h"
 
@@ -304,39 +305,6 @@ TEST_F(FramesTest, CloseHidesAtOnceAndFreesShortlyAfterwardsWithItsPage)
     EXPECT_EQ(xPageGuard, nullptr);
     EXPECT_EQ(xTabs->count(), iTabs - 1);
 }
-
-// Standard error of the process while it lives (the debug trace goes there).
-class TStderrCapture
-{
-public:
-    TStderrCapture()
-    {
-        std::fflush(stderr);
-        iSaved_ = ::dup(2);
-        EXPECT_TRUE(xFile_.open());
-        ::dup2(xFile_.handle(), 2);
-    }
-    ~TStderrCapture() { RestoreP(); }
-    QString sTextF()
-    {
-        RestoreP();
-        xFile_.seek(0);
-        return QString::fromUtf8(xFile_.readAll());
-    }
-
-private:
-    void RestoreP()
-    {
-        if (iSaved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(iSaved_, 2);
-        ::close(iSaved_);
-        iSaved_ = -1;
-    }
-    int iSaved_ = -1;
-    QTemporaryFile xFile_;
-};
 
 TEST_F(FramesTest, EveryActionOfTheFrameIsTraced)
 {

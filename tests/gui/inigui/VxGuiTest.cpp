@@ -4,6 +4,7 @@
 
 #include "Vx/GUI/VxGui.h"
 #include "Vx/core/VxConsole.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,43 +34,6 @@ template <class T> T* NewF(QWidget* xParent, const QString& sName)
     x->setObjectName(sName);
     return x;
 }
-
-// Standard error of the process while it lives (the debug trace writes there).
-class TStderrCapture
-{
-public:
-    TStderrCapture()
-    {
-        File_.open();
-        std::fflush(stderr);
-        iSaved_ = ::dup(2);
-        ::dup2(File_.handle(), 2);
-    }
-    ~TStderrCapture() { RestoreP(); }
-    TStderrCapture(const TStderrCapture&) = delete;
-    TStderrCapture& operator=(const TStderrCapture&) = delete;
-
-    QString sTextF()
-    {
-        RestoreP();
-        QFile f(File_.fileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    void RestoreP()
-    {
-        if (iSaved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(iSaved_, 2);
-        ::close(iSaved_);
-        iSaved_ = -1;
-    }
-
-    QTemporaryFile File_;
-    int iSaved_ = -1;
-};
 
 } // namespace
 
