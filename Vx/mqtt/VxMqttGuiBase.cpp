@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -276,6 +277,12 @@ void TfrVxMqttGuiBase::InitClassesP()
     xClassLiPub = TfrVxFrLitemClass::Of<TfrVxMqttLiPub>();
 }
 
+void TfrVxMqttGuiBase::showEvent(QShowEvent* xEvent)
+{
+    TfrVx::showEvent(xEvent);
+    TimestampShowP();
+}
+
 void TfrVxMqttGuiBase::resizeEvent(QResizeEvent* xEvent)
 {
     TfrVx::resizeEvent(xEvent);
@@ -471,9 +478,25 @@ void TfrVxMqttGuiBase::MqttLogP(TMQTTParser* /*Sender*/, const TMqttHeader& xMh,
 
 void TfrVxMqttGuiBase::MqttHeaderP(TMQTTParser* /*Sender*/, const TMqttHeader& xMh)
 {
-    lbTimestamp->setText(sTimeStampF());
-    lbTimestamp->adjustSize();
+    // The time is taken now and shown once the event loop is free again, or when the frame
+    // is shown: the label's text and layout cost more than a reading's whole way to the keys.
+    iHeaderMs_ = QDateTime::currentMSecsSinceEpoch();
+    fTimestampStale_ = true;
+    if (!fTimestampDue_ && lbTimestamp->isVisible()) {
+        fTimestampDue_ = true;
+        QTimer::singleShot(0, this, &TfrVxMqttGuiBase::TimestampShowP);
+    }
     LogDP(u"  header "_s + sMhTypeF(xMh) + u" "_s + sMhFlagsF(xMh));
+}
+
+void TfrVxMqttGuiBase::TimestampShowP()
+{
+    fTimestampDue_ = false;
+    if (!fTimestampStale_)
+        return;
+    fTimestampStale_ = false;
+    lbTimestamp->setText(sTimeStampF(QDateTime::fromMSecsSinceEpoch(iHeaderMs_)));
+    lbTimestamp->adjustSize();
 }
 
 void TfrVxMqttGuiBase::MqttDebugP(QObject* /*Sender*/, const QString& aStr)

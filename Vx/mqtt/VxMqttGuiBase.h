@@ -167,6 +167,7 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* xEvent) override;
+    void showEvent(QShowEvent* xEvent) override;
     void FrameResize();
 
     void ConnectedChangeP(bool fConnected);
@@ -186,4 +187,10 @@ protected:
 private:
     // Reads the login from the credentials source into the client.
     void CredentialsLoadP();
+    // Shows the time of the latest header in lbTimestamp.
+    void TimestampShowP();
+
+    qint64 iHeaderMs_ = 0;
+    bool fTimestampStale_ = false; // lbTimestamp does not show iHeaderMs_ yet
+    bool fTimestampDue_ = false;   // a call of TimestampShowP waits in the event loop
 };

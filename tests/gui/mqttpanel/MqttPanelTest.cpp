@@ -621,9 +621,19 @@ TEST_F(MqttPanel, DebugLinesOfAReceivedMessage)
     Link->FeedP(Publish);
     EXPECT_EQ(LogTextsF(), (QStringList{u"  header PUBLISH [RETAIN]"_s,
                                         u"SUBSCRIPTION [velm/AB/v] = \"7\" "_s + QosNames[0] + u"[Retained]"_s}));
-    EXPECT_TRUE(
-        QRegularExpression(u"^\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\d$"_s).match(fr->lbTimestamp->text()).hasMatch());
-    (void)sTime;
+    // The time label follows once the event loop is free again; while the frame is hidden
+    // (the window in the tray), when it is shown.
+    const QRegularExpression xTimeRe(u"^\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\d$"_s);
+    EXPECT_EQ(fr->lbTimestamp->text(), sTime);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(xTimeRe.match(fr->lbTimestamp->text()).hasMatch()) << fr->lbTimestamp->text().toStdString();
+    fr->hide();
+    fr->lbTimestamp->setText(u"hidden"_s);
+    Link->FeedP(Publish);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fr->lbTimestamp->text(), u"hidden"_s);
+    fr->show();
+    EXPECT_TRUE(xTimeRe.match(fr->lbTimestamp->text()).hasMatch()) << fr->lbTimestamp->text().toStdString();
 }
 
 TEST_F(MqttPanel, RetainedMarkerAndHighlight)
