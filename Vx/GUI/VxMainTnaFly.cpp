@@ -330,7 +330,12 @@ void TfmVxMainTnaFly::TNAStateP(TTNAState eState)
         tmBlink->stop();
     }
     const bool fOk = eState == TTNAState::tsOk || (eState == TTNAState::tsBlink && tmBlink->Tag == 0);
-    T_NID->setIcon(fOk ? imgTnaOk->Picture() : imgTnaError->Picture());
+    // Readings blink the icon while it blinks already: setting the same picture again would
+    // repaint it for nothing, at the X server and in the tray, while a reading's keys are
+    // still on their way to the focused window.
+    const QIcon& xPicture = fOk ? imgTnaOk->Picture() : imgTnaError->Picture();
+    if (T_NID->icon().cacheKey() != xPicture.cacheKey())
+        T_NID->setIcon(xPicture);
 }
 
 void TfmVxMainTnaFly::BlinkP()

@@ -32,16 +32,23 @@ namespace {
 
 // Catches X errors of the requests made while it lives: Xlib's default handler would end
 // the program. The handler is process-wide, so only one guard may be active at a time.
+// The guard leaves no request unanswered behind it (it waits for the server before it goes),
+// so when the next one starts no error of an earlier request can still be on its way: it needs
+// no round trip of its own at the start, which would delay the keys.
 class TScopedXErrorHandler
 {
 public:
     explicit TScopedXErrorHandler(Display* xDisplay) : xDisplay_(xDisplay)
     {
-        XSync(xDisplay_, False);
         iError = 0;
         xPrevious_ = XSetErrorHandler(&HandlerF);
     }
-    ~TScopedXErrorHandler() { XSetErrorHandler(xPrevious_); }
+    ~TScopedXErrorHandler()
+    {
+        if (!fSynced_)
+            XSync(xDisplay_, False);
+        XSetErrorHandler(xPrevious_);
+    }
     TScopedXErrorHandler(const TScopedXErrorHandler&) = delete;
     TScopedXErrorHandler& operator=(const TScopedXErrorHandler&) = delete;
 
@@ -49,6 +56,7 @@ public:
     QString sErrorAfterSyncF()
     {
         XSync(xDisplay_, False);
+        fSynced_ = true;
         if (iError == 0)
             return {};
         std::array<char, 256> Text{};
@@ -67,6 +75,7 @@ private:
     static inline int iError = 0;
     Display* xDisplay_;
     XErrorHandler xPrevious_ = nullptr;
+    bool fSynced_ = false;
 };
 
 } // namespace
