@@ -3,7 +3,10 @@
 //
 // Standard output, one line each, flushed at once:
 //   ready                 the window is active and the field has the focus
-//   text <percent-encoded UTF-8>   the text of one key press (for example "text %0D" for Enter)
+//   text <percent-encoded UTF-8>   the text of one key press (for example "text %0D" for Enter);
+//                         with --stamp followed by " <ns>", the steady clock (CLOCK_MONOTONIC,
+//                         shared by every process of the machine) when the press was handed to
+//                         the field, for latency measurements that end in this window
 //   focus-lost            the field lost the focus (keys typed now go elsewhere)
 //   end                   the received text ended with the --end marker (the program quits)
 // With --out FILE everything received is also appended to FILE as UTF-8. Enter empties the
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,10 +35,21 @@ void PrintLineP(const QByteArray& s)
     std::fflush(stdout);
 }
 
+qint64 iSteadyNsF()
+{
+    timespec xNow{};
+    clock_gettime(CLOCK_MONOTONIC, &xNow);
+    return qint64(xNow.tv_sec) * 1000000000 + xNow.tv_nsec;
+}
+
 class TReceiverField final : public QLineEdit
 {
 public:
-    TReceiverField(QFile* xOut, QString sEnd) : xOut_(xOut), sEnd_(std::move(sEnd)) { setObjectName(u"edReceived"_s); }
+    TReceiverField(QFile* xOut, QString sEnd, bool fStamp)
+        : xOut_(xOut), sEnd_(std::move(sEnd)), fStamp_(fStamp)
+    {
+        setObjectName(u"edReceived"_s);
+    }
 
 protected:
     // Tab must reach the field as text, not move the focus.
@@ -42,9 +57,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* xEvent) override
     {
+        const qint64 iArrivedNs = fStamp_ ? iSteadyNsF() : 0;
         const QString sText = xEvent->text();
         if (!sText.isEmpty()) {
-            PrintLineP("text " + QUrl::toPercentEncoding(sText));
+            QByteArray sLine = "text " + QUrl::toPercentEncoding(sText);
+            if (fStamp_)
+                sLine += ' ' + QByteArray::number(iArrivedNs);
+            PrintLineP(sLine);
             if (xOut_ != nullptr) {
                 xOut_->write(sText.toUtf8());
                 xOut_->flush();
@@ -72,6 +91,7 @@ protected:
 private:
     QFile* xOut_;
     QString sEnd_;
+    bool fStamp_;
     QString sReceived_;
 };
 
@@ -87,7 +107,8 @@ int main(int argc, char** argv)
     const QCommandLineOption xEndOpt(u"end"_s, u"Quit when the received text ends with MARKER."_s, u"MARKER"_s);
     const QCommandLineOption xTitleOpt(u"title"_s, u"Window title (default tessaro-receiver)."_s, u"TITLE"_s,
                                        u"tessaro-receiver"_s);
-    xParser.addOptions({xOutOpt, xEndOpt, xTitleOpt});
+    const QCommandLineOption xStampOpt(u"stamp"_s, u"Add the steady clock in nanoseconds to every text line."_s);
+    xParser.addOptions({xOutOpt, xEndOpt, xTitleOpt, xStampOpt});
     xParser.process(xApp);
 
     QFile xOut;
@@ -102,7 +123,7 @@ int main(int argc, char** argv)
 
     QWidget xWindow;
     xWindow.setWindowTitle(xParser.value(xTitleOpt));
-    auto* xField = new TReceiverField(xOut.isOpen() ? &xOut : nullptr, xParser.value(xEndOpt));
+    auto* xField = new TReceiverField(xOut.isOpen() ? &xOut : nullptr, xParser.value(xEndOpt), xParser.isSet(xStampOpt));
     auto* xLayout = new QVBoxLayout(&xWindow);
     xLayout->addWidget(xField);
     xWindow.resize(400, 60);

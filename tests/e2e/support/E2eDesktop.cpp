@@ -196,7 +196,7 @@ bool TE2eDesktop::fStartReceiverF()
     sReceiverBuffer_.clear();
     sReceived_.clear();
     QObject::disconnect(&xReceiver_, &QProcess::readyReadStandardOutput, nullptr, nullptr);
-    if (!TestSupport::fStartAndWaitForLineF(xReceiver_, sReceiver_, {}, u"ready"_s, 15000))
+    if (!TestSupport::fStartAndWaitForLineF(xReceiver_, sReceiver_, {u"--stamp"_s}, u"ready"_s, 15000))
         return false;
     sReceiverBuffer_ = xReceiver_.property("tessaroOutput").toString().toUtf8();
     const qsizetype iReady = sReceiverBuffer_.indexOf("ready\n");
@@ -215,10 +215,12 @@ void TE2eDesktop::ReadReceiverP()
         sReceiverBuffer_.remove(0, iEnd + 1);
         if (!sLine.startsWith("text "))
             continue;
-        const QString sText = QUrl::fromPercentEncoding(sLine.mid(5));
+        // "text <percent-encoded> <steady clock in ns>"
+        const QList<QByteArray> Fields = sLine.mid(5).split(' ');
+        const QString sText = QUrl::fromPercentEncoding(Fields.front());
         sReceived_ += sText;
         if (OnReceived)
-            OnReceived(sText);
+            OnReceived(sText, Fields.size() > 1 ? Fields[1].toLongLong() : 0);
     }
 }
 

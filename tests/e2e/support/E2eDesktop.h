@@ -65,8 +65,9 @@ public:
     QString sReceivedF();
     bool fWaitReceivedF(const QString& sExpected, int iTimeoutMs = 10000);
     void ClearReceivedP();
-    // Runs with the text of every key press the receiver reports, right when its line is read.
-    std::function<void(const QString& sText)> OnReceived;
+    // Runs with the text of every key press the receiver reports, when its line is read, and
+    // the steady clock (std::chrono::steady_clock, in ns) of the moment the receiver got it.
+    std::function<void(const QString& sText, qint64 iArrivedNs)> OnReceived;
 
     // mosquitto_pub of a message.
     bool fPublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false);
