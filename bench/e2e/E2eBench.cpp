@@ -1,8 +1,11 @@
 // Time from the publication of a reading to its last key in the focused window, through the
 // whole program on a real X server (run under tests/support/with-xvfb.sh), median and 99th
 // percentile, every reading checked for exactness. The receiver stamps the arrival of every
-// key itself, so this program's wait for its report is not counted. In the same run, on topics
-// of their own and into the same receiver:
+// key itself, so this program's wait for its report is not counted. Two receivers, one after
+// the other: a plain Xlib window, which stamps a key when its event is read (the arrival), and
+// the Qt text field of the tests, which stamps it when the toolkit hands it to the field (after
+// the toolkit's work on every key before it). In the same run, on topics of their own and into
+// the same receiver:
 // - the usual do-it-yourself way, mosquitto_sub piped into xdotool type --delay 0;
 // - the floor (bench_e2e_floor_bridge): the least any bridge must do, so its times are what
 //   the broker, the X server and the receiver take by themselves on this machine.
@@ -78,9 +81,8 @@ public:
         xMosq_ = mosquitto_new("bench_e2e_pub", true, &fConnected_);
         if (!xMosq_)
             return;
-        mosquitto_connect_callback_set(xMosq_, [](mosquitto*, void* xConnected, int iRc) {
-            *static_cast<bool*>(xConnected) = iRc == 0;
-        });
+        mosquitto_connect_callback_set(
+            xMosq_, [](mosquitto*, void* xConnected, int iRc) { *static_cast<bool*>(xConnected) = iRc == 0; });
         if (mosquitto_connect(xMosq_, "127.0.0.1", iPort, 60) != MOSQ_ERR_SUCCESS)
             return;
         for (int i = 0; i < 50 && !fConnected_; ++i)
@@ -218,7 +220,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER));
+    TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER_BARE));
     if (!xDesk.fKeyboardLayoutF(u"us"_s) || !xDesk.fStartTrayF() || !xDesk.fStartBrokerF())
         return 1;
     xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
@@ -245,8 +247,8 @@ int main(int argc, char** argv)
                                      u"mosquitto_sub -h 127.0.0.1 -p %1 -t '%2' | while IFS= read -r v; do "
                                      u"xdotool type --delay 0 -- \"$v\n\"; done"_s.arg(xDesk.wPortF())
                                          .arg(xPiped.sTopic)});
-    xFloor.xProc.start(u"setsid"_s, {QString::fromUtf8(TESSARO_FLOOR_BRIDGE), QString::number(xDesk.wPortF()),
-                                     xFloor.sTopic});
+    xFloor.xProc.start(u"setsid"_s,
+                       {QString::fromUtf8(TESSARO_FLOOR_BRIDGE), QString::number(xDesk.wPortF()), xFloor.sTopic});
     const auto EndBridgesP = [&xPiped, &xFloor] {
         for (QProcess* xProc : {&xPiped.xProc, &xFloor.xProc}) {
             if (xProc->processId() > 0)
@@ -273,36 +275,50 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto sValueF = [](int i) { return QString::number(10.0 + 0.001 * (i % 2500), 'f', 3); };
-    for (int i = 0; i < iWarmUp; ++i)
-        for (TBridge& x : Bridges) {
-            TRun xWarm;
-            MeasureP(xDesk, xPub, x.sTopic, sValueF(i), iPauseMs, &xWarm);
-            if (xWarm.iLost > 0 || xWarm.iWrong > 0) {
-                std::fprintf(stderr, "bench_e2e: a warm-up reading %s (%s); received so far: %s\n",
-                             xWarm.iLost > 0 ? "did not arrive" : "arrived wrong", x.sName,
-                             xDesk.sReceivedF().toUtf8().toPercentEncoding().constData());
-                return 1;
+    int iFaults = 0;
+    // One pass per receiver: the plain X window first (the keys' arrival), then the Qt one.
+    const auto fPassF = [&](const char* sReceiverName) {
+        for (TBridge& x : Bridges)
+            x.xRun = TRun();
+        for (int i = 0; i < iWarmUp; ++i)
+            for (TBridge& x : Bridges) {
+                TRun xWarm;
+                MeasureP(xDesk, xPub, x.sTopic, sValueF(i), iPauseMs, &xWarm);
+                if (xWarm.iLost > 0 || xWarm.iWrong > 0) {
+                    std::fprintf(stderr, "bench_e2e: a warm-up reading %s (%s); received so far: %s\n",
+                                 xWarm.iLost > 0 ? "did not arrive" : "arrived wrong", x.sName,
+                                 xDesk.sReceivedF().toUtf8().toPercentEncoding().constData());
+                    return false;
+                }
             }
-        }
-    // Rounds in turn, each bridge in a different place of the order, so that a slow spell of
-    // the machine does not fall on one bridge alone.
-    const int iPerRound = std::max(1, iReadings / iRounds);
-    constexpr int iBridges = 3;
-    for (int iRound = 0; iRound < iRounds; ++iRound)
-        for (int iPass = 0; iPass < iBridges; ++iPass) {
-            TBridge& x = Bridges[(iRound + iPass) % iBridges];
-            for (int i = 0; i < iPerRound; ++i)
-                MeasureP(xDesk, xPub, x.sTopic, sValueF(iRound * iPerRound + i), iPauseMs, &x.xRun);
-        }
-    std::printf("Publication to the last key (Enter) in the focused window, %d readings each, loopback, "
-                "%d ms between readings:\n",
-                iPerRound * iRounds, iPauseMs);
-    for (const TBridge& x : Bridges)
-        PrintP(x.sName, x.xRun);
-    const double dTessaroP99 = std::max(1.0, StatsF(xTessaro.xRun.Us).dP99Us);
-    std::printf("p99 of the pipe / p99 of tessaro: %.1f\n", StatsF(xPiped.xRun.Us).dP99Us / dTessaroP99);
-    std::printf("p99 of the pipe / p99 of the floor: %.1f\n",
-                StatsF(xPiped.xRun.Us).dP99Us / std::max(1.0, StatsF(xFloor.xRun.Us).dP99Us));
+        // Rounds in turn, each bridge in a different place of the order, so that a slow spell
+        // of the machine does not fall on one bridge alone.
+        const int iPerRound = std::max(1, iReadings / iRounds);
+        constexpr int iBridges = 3;
+        for (int iRound = 0; iRound < iRounds; ++iRound)
+            for (int iPass = 0; iPass < iBridges; ++iPass) {
+                TBridge& x = Bridges[(iRound + iPass) % iBridges];
+                for (int i = 0; i < iPerRound; ++i)
+                    MeasureP(xDesk, xPub, x.sTopic, sValueF(iRound * iPerRound + i), iPauseMs, &x.xRun);
+            }
+        std::printf("Publication to the last key (Enter) in %s, %d readings each, loopback, %d ms between "
+                    "readings:\n",
+                    sReceiverName, iPerRound * iRounds, iPauseMs);
+        for (const TBridge& x : Bridges)
+            PrintP(x.sName, x.xRun);
+        const double dTessaroP99 = std::max(1.0, StatsF(xTessaro.xRun.Us).dP99Us);
+        std::printf("p99 of the pipe / p99 of tessaro: %.1f\n", StatsF(xPiped.xRun.Us).dP99Us / dTessaroP99);
+        std::printf("p99 of the pipe / p99 of the floor: %.1f\n\n",
+                    StatsF(xPiped.xRun.Us).dP99Us / std::max(1.0, StatsF(xFloor.xRun.Us).dP99Us));
+        for (const TBridge& x : Bridges)
+            iFaults += x.xRun.iWrong + x.xRun.iLost;
+        return true;
+    };
+    if (!fPassF("a plain X window (tessaro-receiver-bare)"))
+        return 1;
+    xDesk.SetReceiverP(QString::fromUtf8(TESSARO_RECEIVER));
+    if (!xDesk.fStartReceiverF() || !fPassF("a Qt text field (tessaro-receiver)"))
+        return 1;
     EndBridgesP();
 
     if (iIdleS > 0) {
@@ -316,8 +332,5 @@ int main(int argc, char** argv)
                     b.iRssKb, a.iRssKb, b.dCpuS - a.dCpuS, 100.0 * (b.dCpuS - a.dCpuS) / iIdleS);
     }
     xDesk.fTerminateProgramF();
-    int iFaults = 0;
-    for (const TBridge& x : Bridges)
-        iFaults += x.xRun.iWrong + x.xRun.iLost;
     return iFaults == 0 ? 0 : 1;
 }

@@ -45,8 +45,7 @@ qint64 iSteadyNsF()
 class TReceiverField final : public QLineEdit
 {
 public:
-    TReceiverField(QFile* xOut, QString sEnd, bool fStamp)
-        : xOut_(xOut), sEnd_(std::move(sEnd)), fStamp_(fStamp)
+    TReceiverField(QFile* xOut, QString sEnd, bool fStamp) : xOut_(xOut), sEnd_(std::move(sEnd)), fStamp_(fStamp)
     {
         setObjectName(u"edReceived"_s);
     }
@@ -123,7 +122,8 @@ int main(int argc, char** argv)
 
     QWidget xWindow;
     xWindow.setWindowTitle(xParser.value(xTitleOpt));
-    auto* xField = new TReceiverField(xOut.isOpen() ? &xOut : nullptr, xParser.value(xEndOpt), xParser.isSet(xStampOpt));
+    auto* xField =
+        new TReceiverField(xOut.isOpen() ? &xOut : nullptr, xParser.value(xEndOpt), xParser.isSet(xStampOpt));
     auto* xLayout = new QVBoxLayout(&xWindow);
     xLayout->addWidget(xField);
     xWindow.resize(400, 60);

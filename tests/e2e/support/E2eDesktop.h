@@ -61,6 +61,8 @@ public:
 
     // The receiver window, activated and focused.
     bool fStartReceiverF();
+    // Another receiver program for the next fStartReceiverF (same reports, see tools/receiver).
+    void SetReceiverP(const QString& sReceiver) { sReceiver_ = sReceiver; }
     // Everything typed into the receiver so far.
     QString sReceivedF();
     bool fWaitReceivedF(const QString& sExpected, int iTimeoutMs = 10000);
