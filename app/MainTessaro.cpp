@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -126,6 +127,9 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
 
     QWidget* p = tshOptions;
     edToken2nd = xEditF(p, u"edToken2nd"_s, QString(), QRect(88, 88, 121, 21));
+    // What cannot stand in a topic segment cannot be typed in (see fMacUsableF).
+    edToken2nd->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[^/+#\\x{0}-\\x{1f}\\x{7f}]*"_s), edToken2nd));
     lbToken2nd = xLabelF(p, u"lbToken2nd"_s, u"MAC Messmittel"_s, 3, 91);
     cbxResToKey =
         xCheckF(p, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, QRect(2, 112, 255, 17), true);
@@ -329,6 +333,16 @@ void TfmMain::MqttConfigApplyP()
     if (!fOk || iPort < 1 || iPort > 65535)
         iPort = 1883;
     xFr->xMqtt->SetPort(iPort);
+    // The edit refuses such characters, a settings file may still bring them: "+" would type the
+    // readings of every instrument. The MAC is dropped, and then learned again.
+    if (const QString sMac = edToken2nd->text(); !fMacUsableF(sMac)) {
+        const QString sWhy =
+            u"MAC Messmittel verworfen, / + # und Steuerzeichen sind nicht erlaubt: "_s + sMeasVisibleF(sMac);
+        VxLogErrorP(sWhy);
+        MeasStatusP(sWhy);
+        edToken2nd->setText(QString()); // its change event applies the empty MAC
+        return;
+    }
     xFr->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
     xFr->DisconnectP();
     xFr->ConnectP();

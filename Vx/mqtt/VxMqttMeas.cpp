@@ -41,6 +41,11 @@ bool fHasControlCharF(const QString& s)
     return false;
 }
 
+bool fMacUsableF(const QString& sMac)
+{
+    return !fHasControlCharF(sMac) && !sMac.contains(u'/') && !sMac.contains(u'+') && !sMac.contains(u'#');
+}
+
 bool fThousandsGroupingOkF(const QString& s)
 {
     if (!s.contains(u','))
@@ -146,7 +151,8 @@ std::optional<QString> MacFromTopicF(const QString& sTopic, const QString& sFirs
     if (!xTopic.fTopicCheckF(0, sFirst))
         return std::nullopt;
     const QString sMac = xTopic.GetToken(1);
-    if (sMac.isEmpty())
+    // The segment as it came: the token reader passes over some characters.
+    if (sMac.isEmpty() || !fMacUsableF(sMac) || !fMacUsableF(sTopic.section(u'/', 1, 1)))
         return std::nullopt;
     return sMac;
 }

@@ -49,8 +49,13 @@ TMeasTyping MeasTypingF(const QString& sPayload, bool fConvert, bool fAddCr, con
 // 40 characters.
 QString sMeasVisibleF(const QString& sPayload);
 
+// Whether sMac can stand as the instrument's topic segment: no "/" (it would add a level), no
+// "+" or "#" (wildcards: "+" would subscribe the readings of every instrument, and they would
+// be typed) and no control character. Empty is usable: the MAC is then learned.
+bool fMacUsableF(const QString& sMac);
+
 // The instrument MAC that the received topic sTopic teaches: its second segment, when its first
-// segment equals sFirst without regard to ASCII case. Nothing when the first segment differs
-// or the second is empty (learning an empty MAC would only reconnect, and a retained message
-// on the first segment alone would then reconnect without end).
+// segment equals sFirst without regard to ASCII case. Nothing when the first segment differs,
+// the second is empty (learning an empty MAC would only reconnect, and a retained message on
+// the first segment alone would then reconnect without end) or no usable MAC.
 std::optional<QString> MacFromTopicF(const QString& sTopic, const QString& sFirst);

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -481,6 +482,40 @@ TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
         fm->DestroyP();
         fm = nullptr;
     }
+}
+
+TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
+{
+    // From the settings file: dropped with a line in the protocol and the status line; the
+    // program subscribes to learn the MAC instead of "velm/+/..." (every instrument's readings).
+    for (const QString& sBad : {u"+"_s, u"#"_s, u"AB/CD"_s, u"AB+CD"_s}) {
+        SCOPED_TRACE(sBad.toStdString());
+        CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd="_s + sBad + u"\n"_s);
+        EXPECT_EQ(fm->edToken2nd->text(), QString());
+        EXPECT_TRUE(
+            sLogF().contains(u"MAC Messmittel verworfen, / + # und Steuerzeichen sind nicht erlaubt: "_s + sBad))
+            << sLogF().toStdString();
+        EXPECT_TRUE(fm->edStat->text().startsWith(u"MAC Messmittel verworfen"_s)) << fm->edStat->text().toStdString();
+        EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s);
+        GoOnlineP();
+        EXPECT_TRUE(Connect.contains(u"SUB velm/#"_s)) << Connect.join(u'\n').toStdString();
+        for (const QString& sPacket : std::as_const(Connect))
+            EXPECT_FALSE(sPacket.contains(u'+') || sPacket.contains(u"velm/#/"_s)) << sPacket.toStdString();
+        // the next reading of an instrument teaches its MAC as usual
+        Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+        EXPECT_EQ(fm->edToken2nd->text(), sMac);
+        fm->DestroyP();
+        fm = nullptr;
+    }
+
+    // Typed by the user: the edit does not take them.
+    CreateP();
+    fm->edToken2nd->clear();
+    for (const QChar c : u"AB+/#CD"_s) {
+        QKeyEvent xPress(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(fm->edToken2nd, &xPress);
+    }
+    EXPECT_EQ(fm->edToken2nd->text(), u"ABCD"_s);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -150,6 +150,15 @@ TEST(MeasVisible, LongPayloadIsCut)
     EXPECT_EQ(sMeasVisibleF(QString(100, u'7')), QString(40, u'7') + u"…"_s);
 }
 
+TEST(MacUsable, NoLevelSeparatorWildcardOrControlCharacter)
+{
+    for (const QString& s : {u""_s, u"AB:CD:EF:01:02:03"_s, u"ab-cd"_s, u"Messplatz 3"_s, u"Ä1"_s})
+        EXPECT_TRUE(fMacUsableF(s)) << s.toStdString();
+    for (const QString& s :
+         {u"+"_s, u"#"_s, u"AB/CD"_s, u"AB+"_s, u"#AB"_s, u"AB\tCD"_s, u"AB\nCD"_s, u"AB\x7f"_s, QString(1, QChar(0))})
+        EXPECT_FALSE(fMacUsableF(s)) << s.toStdString();
+}
+
 TEST(MacFromTopic, SecondSegmentWhenTheFirstMatches)
 {
     struct TCase
@@ -168,6 +177,10 @@ TEST(MacFromTopic, SecondSegmentWhenTheFirstMatches)
              // no second segment: nothing to learn, and no reconnect for it
              TCase{u"velm"_s, u"velm"_s, std::nullopt},
              TCase{u"velm/"_s, u"velm"_s, std::nullopt},
+             // a wildcard or a control character from the network is never learned
+             TCase{u"velm/+/digimatic/value"_s, u"velm"_s, std::nullopt},
+             TCase{u"velm/#"_s, u"velm"_s, std::nullopt},
+             TCase{u"velm/AB\tCD/digimatic/value"_s, u"velm"_s, std::nullopt},
          }) {
         EXPECT_EQ(MacFromTopicF(c.sTopic, c.sFirst), c.Mac) << c.sTopic.toStdString();
     }
