@@ -255,6 +255,14 @@ TEST(PanelMosquitto, PublishDebugSubscriptionListAndBrokerRestart)
     ASSERT_TRUE(Broker.fStartF());
     ASSERT_TRUE(p.fWaitSubscribedF(20000)) << p.sLogF().toStdString();
     EXPECT_TRUE(p.fLogHasF(u"**Connected ["_s + p.fr->xMqtt->ClientID() + u"]"_s));
+    // The renewal is acknowledged, so the item declared before the first connect reads so too.
+    EXPECT_TRUE(fWaitForF(
+        [&] {
+            TMQTTSubscriptionState xRenewed;
+            return fSubscriptionStateF(*p.fr->xMqtt, sBase + u"/digimatic/value"_s, xRenewed) &&
+                   xRenewed.fAcknowledgedF();
+        },
+        5000));
     EXPECT_FALSE(p.fr->acConnect->isEnabled());
     ASSERT_TRUE(fPubF(wPort, sBase + u"/digimatic/value"_s, u"3.0"_s, {u"-r"_s}));
     EXPECT_TRUE(fWaitForF([&] { return xValue->edValue->text() == u"3.0"_s; }, 5000));

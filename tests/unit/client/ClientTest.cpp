@@ -621,14 +621,31 @@ TEST_F(ClientTest, SubscribeWhileDisabledIsSentAfterConnackWithAutoSubscribe)
     EXPECT_EQ(iSentAtOnline, 0) << "OnOnline comes before the renewal";
     EXPECT_THAT(Hex(Link->TakeSentF()),
                 ElementsAre(Hex(H("82 08 0003 0003 612F62 01")), Hex(H("82 06 0004 0001 63 00"))));
+    // Declared before connecting, acknowledged by the SUBACKs of the renewal.
+    const auto fAckedF = [&](const QString& sFilter) {
+        TMQTTSubscriptionState xState;
+        return fSubscriptionStateF(*Client, sFilter, xState) && xState.fAcknowledgedF();
+    };
+    EXPECT_FALSE(fAckedF(u"a/b"_s));
+    Link->FeedP(H("90 03 0003 01"));
+    Link->FeedP(H("90 03 0004 00"));
+    EXPECT_TRUE(fAckedF(u"a/b"_s));
+    EXPECT_TRUE(fAckedF(u"c"_s));
 
-    // Renewed again after every reconnect.
+    // Renewed again after every reconnect, and waiting for the new SUBACKs.
     Link->DropP();
     xClock.AdvanceP(6000);
     Link->AcceptP();
     Link->TakeSentF();
     Link->FeedP(ConnAckAccepted);
-    EXPECT_EQ(Link->TakeSentF().size(), 2);
+    const QList<QByteArray> Renewal = Link->TakeSentF();
+    ASSERT_EQ(Renewal.size(), 2);
+    EXPECT_FALSE(fAckedF(u"a/b"_s)) << "the new broker session has not granted it yet";
+    EXPECT_FALSE(fAckedF(u"c"_s));
+    for (const QByteArray& xSubscribe : Renewal)
+        Link->FeedP(H("90 03") + xSubscribe.mid(2, 2) + H("00"));
+    EXPECT_TRUE(fAckedF(u"a/b"_s));
+    EXPECT_TRUE(fAckedF(u"c"_s));
 }
 
 TEST_F(ClientTest, WithoutAutoSubscribeNothingIsRenewed)
