@@ -39,10 +39,13 @@ protected:
     // What the broker carries on sTopic, as mosquitto_sub prints it (-v: topic and payload).
     void WatchP(QProcess& xSub, const QString& sTopic)
     {
+        // Other clients may have subscribed sTopic already (the gateway simulator subscribes
+        // the request topic): the watcher is ready when the count grows.
+        const int iBefore = xDesk.iSubscriptionsF(sTopic);
         xSub.start(sProgramPathF(u"mosquitto_sub"_s),
                    {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s, u"-t"_s, sTopic});
         ASSERT_TRUE(xSub.waitForStarted(5000));
-        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(sTopic) > 0; }, 10000));
+        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(sTopic) > iBefore; }, 10000));
     }
 
     TE2eDesktop xDesk{QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER)};

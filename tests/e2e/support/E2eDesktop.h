@@ -56,7 +56,7 @@ public:
     // SIGTERM and the wait for the end; true when the program ended by itself with code 0.
     bool fTerminateProgramF(int iTimeoutMs = 10000);
     QString sProgramOutputF();
-    // How many times the broker saw the program subscribe sTopicFilter so far.
+    // How many times the broker saw a client (any) subscribe sTopicFilter so far.
     int iSubscriptionsF(const QString& sTopicFilter);
 
     // The receiver window, activated and focused.
