@@ -21,8 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QValidator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +69,14 @@ QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCapti
 // has, the widest captions must still fit their places: the labels left of the edits, the
 // hotkey check box left of the hotkey field, the hint across the page. A condensed face is
 // preferred; where the captions still do not fit, the font gets smaller (down to 9 pixels).
+// Lets into the MAC edit only what fMacUsableF allows.
+class TMacValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& sInput, int&) const override { return fMacUsableF(sInput) ? Acceptable : Invalid; }
+};
+
 QFont xOptionsFontF(QFont xFont)
 {
     xFont.setPointSize(8);
@@ -128,8 +136,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     QWidget* p = tshOptions;
     edToken2nd = xEditF(p, u"edToken2nd"_s, QString(), QRect(88, 88, 121, 21));
     // What cannot stand in a topic segment cannot be typed in (see fMacUsableF).
-    edToken2nd->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[^/+#\\x{0}-\\x{1f}\\x{7f}]*"_s), edToken2nd));
+    edToken2nd->setValidator(new TMacValidator(edToken2nd));
     lbToken2nd = xLabelF(p, u"lbToken2nd"_s, u"MAC Messmittel"_s, 3, 91);
     cbxResToKey =
         xCheckF(p, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, QRect(2, 112, 255, 17), true);

@@ -491,14 +491,11 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
         // OnOnline or the renewal itself may change the list.
         const TMQTTTopicList xTopics = Subscriptions;
         try {
-            for (const TMQTTTopic& xEntry : xTopics) {
-                const auto eQos = static_cast<TMQTTQOSType>(xEntry.iObject & 3);
-                const quint16 wID = NextMessageID();
-                // The filter waits for this SUBACK now, also one acknowledged in an earlier
-                // session (this broker may not know it) and one declared before connecting.
-                MergeSubscriptionP(xEntry.sText, (quint32(wID) << 16) | quint32(eQos));
-                Parser->SendSubscribe(wID, xEntry.sText, eQos);
-            }
+            // Subscribe stores the new identifier: the filter waits for this SUBACK now, also one
+            // acknowledged in an earlier session (this broker may not know it) and one declared
+            // before connecting.
+            for (const TMQTTTopic& xEntry : xTopics)
+                Subscribe(xEntry.sText, static_cast<TMQTTQOSType>(xEntry.iObject & 3));
         } catch (const std::exception& e) {
             // Raised inside the socket's report; the owner learns of it here and the next
             // connection tries again.

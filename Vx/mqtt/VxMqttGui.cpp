@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,16 +82,16 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
     // Case-sensitive on purpose: the item matching ignores case, the typing does not.
     if (sTopicSuffix != QString::fromUtf16(sMeasValueSuffix) || fRetained || !xHost)
         return;
+    // The tray icon blinks for every fresh reading, on every way out; after the keys, which
+    // must not wait for the icon's repaint.
+    const auto Blink = qScopeGuard([this] { xHost->MeasBlinkP(); });
     if (xHost->fOwnWindowActiveF()) {
-        xHost->MeasBlinkP();
         LogP(sOwnWindowText);
         xHost->MeasStatusP(sOwnWindowText);
         return;
     }
-    if (!xHost->fMeasToKeysF()) {
-        xHost->MeasBlinkP();
+    if (!xHost->fMeasToKeysF())
         return;
-    }
     // Refused or not typeable: the user learns it from the status line and the protocol; the
     // delivery ends here, so the item keeps its last value.
     const auto RefuseP = [this](const QString& sWhy) {
@@ -101,20 +102,15 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
     try {
         xTyping = MeasTypingF(sMessage, xHost->fMeasConvertF(), xHost->fMeasAddCrF(), QLocale());
     } catch (const EConvertError& e) {
-        xHost->MeasBlinkP();
         RefuseP(e.Message());
         throw;
     }
-    // The tray icon blinks for every fresh reading; after the keys, which must not wait for
-    // the icon's repaint.
     try {
         TVxKeyboard::SendString(xTyping.sType, false);
     } catch (const Exception& e) {
-        xHost->MeasBlinkP();
         RefuseP(u"Messwert nicht getippt: "_s + e.Message());
         throw;
     }
-    xHost->MeasBlinkP();
     if (xHost->fMeasConvertF())
         sMessage = xTyping.sStatus;
     xHost->MeasStatusP(xTyping.sStatus);

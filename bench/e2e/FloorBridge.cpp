@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mosquitto.h>
 #include <string>
 
@@ -61,17 +60,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_e2e_floor_bridge: cannot open the X display\n");
         return 1;
     }
-    for (const char c : std::string("0123456789.,-")) {
-        const char sName[2] = {c, 0};
-        KeySym iSym = XStringToKeysym(sName);
-        if (c == '.')
-            iSym = XK_period;
-        else if (c == ',')
-            iSym = XK_comma;
-        else if (c == '-')
-            iSym = XK_minus;
-        x.Codes[static_cast<unsigned char>(c)] = XKeysymToKeycode(x.xDisplay, iSym);
-    }
+    // The keysym of a printable ASCII character is its code.
+    for (const char c : std::string("0123456789.,-"))
+        x.Codes[static_cast<unsigned char>(c)] = XKeysymToKeycode(x.xDisplay, static_cast<KeySym>(c));
     x.iReturn = XKeysymToKeycode(x.xDisplay, XK_Return);
 
     mosquitto_lib_init();

@@ -12,6 +12,7 @@
 #include "platform/SysUtils.h"
 #include "platform/fake/FakeTransport.h"
 #include "platform/fake/VirtualClock.h"
+#include "tests/support/BrokerView.h"
 #include "tests/support/TestGlue.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,41 +84,6 @@ public:
     QString sAppend;
     QStringList Undefined;
     QStringList Received;
-};
-
-// The broker's view of the client's packets.
-class TBrokerView
-{
-public:
-    TBrokerView()
-    {
-        Codec.OnSubscribe = [this](TMQTTParser*, quint16, const TMQTTTopicList& Topics) {
-            for (const TMQTTTopic& t : Topics)
-                Packets.append(u"SUB "_s + t.sText + u" q"_s + QString::number(t.iObject));
-        };
-        Codec.OnUnsubscribe = [this](TMQTTParser*, quint16, const TMQTTTopicList& Topics) {
-            for (const TMQTTTopic& t : Topics)
-                Packets.append(u"UNSUB "_s + t.sText);
-        };
-        Codec.OnPublish = [this](TMQTTParser* p, quint16, const QString& sTopic, const QString& sMsg) {
-            Packets.append(u"PUB "_s + sTopic + u"="_s + sMsg + u" q"_s + QString::number(p->xMh.eQos) +
-                           (p->xMh.fRetain ? u" retained"_s : QString()));
-        };
-        Codec.OnConnect = [this](TMQTTParser*, const QString&, quint8, const QString& sClientID, const QString& sUser,
-                                 const QString& sPassword, quint16, bool) {
-            Packets.append(u"CONNECT "_s + sClientID + u" "_s + sUser + u":"_s + sPassword);
-        };
-    }
-    QStringList TakeF(TFakeTransport& Link)
-    {
-        for (const QByteArray& b : Link.TakeSentF())
-            Codec.Parse(b);
-        return std::exchange(Packets, {});
-    }
-
-private:
-    TMQTTParser Codec;
-    QStringList Packets;
 };
 
 class MqttPanel : public ::testing::Test

@@ -24,6 +24,7 @@
 #include "platform/fake/VirtualClock.h"
 #include "platform/ini/IniFile.h"
 #include "platform/x11/XRawKeys.h"
+#include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -98,36 +99,6 @@ QString sTypedTextF(const TKeyboardView& xView, const std::vector<TKeyEventList>
     xkb_state_unref(xState);
     return sText;
 }
-
-// The broker's view of what the client sent.
-class TBrokerView
-{
-public:
-    TBrokerView()
-    {
-        Codec.OnSubscribe = [this](TMQTTParser*, quint16, const TMQTTTopicList& Topics) {
-            for (const TMQTTTopic& t : Topics)
-                Packets.append(u"SUB "_s + t.sText);
-        };
-        Codec.OnPublish = [this](TMQTTParser* p, quint16, const QString& sTopic, const QString& sMsg) {
-            Packets.append(u"PUB "_s + sTopic + u'=' + sMsg + u" q"_s + QString::number(p->xMh.eQos) +
-                           (p->xMh.fRetain ? u" retained"_s : QString()));
-        };
-        Codec.OnConnect = [this](TMQTTParser*, const QString&, quint8, const QString&, const QString& sUser,
-                                 const QString& sPassword, quint16,
-                                 bool) { Packets.append(u"CONNECT "_s + sUser + u':' + sPassword); };
-    }
-    QStringList TakeF(TFakeTransport& Link)
-    {
-        for (const QByteArray& b : Link.TakeSentF())
-            Codec.Parse(b);
-        return std::exchange(Packets, {});
-    }
-
-private:
-    TMQTTParser Codec;
-    QStringList Packets;
-};
 
 class ProgramGui : public ::testing::Test
 {
@@ -227,7 +198,7 @@ protected:
     TFakeTransport* Link = nullptr;
     std::shared_ptr<TRecordingKeyInjector> xKeys;
     TfmMain* fm = nullptr;
-    TBrokerView Broker;
+    TBrokerView Broker{TBrokerView::TForm::Brief};
     QStringList Connect;
     QWidget xOther;
 };
