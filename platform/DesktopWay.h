@@ -1,0 +1,88 @@
+#pragma once
+// The seam between the program and one kind of desktop session: how it types into the focused
+// window of another program, how it hears the keys of the whole desktop (the hotkey), and how it
+// tells its own typed keys from the user's. One way per kind of session (X11 with XTest and
+// XInput2; a Wayland compositor's virtual keyboard; the desktop portal's remote desktop), each a
+// backend in its own folder of platform/ that registers itself here. The program chooses one at
+// start-up (app/DesktopChoice): the libraries below it never do.
+//
+// Contract of a way:
+// - xInjectorF hands out the typing backend, the same one for the way's life. While the way
+//   cannot type (approval pending or refused, connection lost) its SendEventsP raises Exception
+//   with the reason in the user's words: nothing is queued to be typed later.
+// - xKeySourceF starts a source of the desktop's key presses and releases that are not the
+//   program's own typing; it lives as long as the object it returns. A way without one returns
+//   nullptr and says why in sWhyNot.
+// - The way reports what changes about it later (ready, lost, re-established) through
+//   OnStateChanged with a line for the protocol log and the status line.
+
+#include "platform/KeyInjector.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The kind of session the program runs in, from its environment. Tessaro itself may run on
+// XWayland inside a Wayland session, so Qt's platform name alone does not tell it.
+struct TSessionInfo
+{
+    bool fWayland = false;   // WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland
+    bool fX11 = false;       // DISPLAY set (an X server or XWayland)
+    QString sCurrentDesktop; // XDG_CURRENT_DESKTOP ("GNOME", "KDE", "sway"), may be empty
+};
+
+// The session of the process environment.
+TSessionInfo xSessionInfoF();
+
+class TDesktopWay
+{
+public:
+    // iKeyProc's arguments: the generic virtual-key code and the keystroke flags of hook/
+    // (KeystrokeFlags in hook/TessaroHook.h).
+    using TKeyProc = std::function<void(std::uint16_t wVk, std::uint32_t iFlags)>;
+
+    virtual ~TDesktopWay() = default;
+
+    // How the protocol log names the way ("X11 (XTest)", "Wayland virtual-keyboard").
+    virtual QString sNameF() const = 0;
+
+    // The typing backend of this way; the same object for the way's life.
+    virtual std::shared_ptr<TKeyInjector> xInjectorF() = 0;
+
+    // A source of the desktop's keys, or nullptr with the reason in sWhyNot.
+    virtual std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) = 0;
+
+    // Later changes of the way (ready, refused, lost, back), one line for log and status.
+    std::function<void(const QString& sLine)> OnStateChanged;
+
+protected:
+    void StateChangedP(const QString& sLine) const
+    {
+        if (OnStateChanged)
+            OnStateChanged(sLine);
+    }
+};
+
+// A backend that can offer a way. Backends register themselves (platform/<backend>/*Register.cpp
+// with TDesktopBackendRegistration); the program asks them in the order of iPreference, highest
+// first, and takes the first that offers a way for the session.
+struct TDesktopBackend
+{
+    QString sName;        // short name for the log and for TESSARO_DESKTOP ("x11", "wlroots", "portal")
+    int iPreference = 0;  // higher is asked first
+    // A way for this session, or nullptr with the reason in sWhyNot (the program logs it).
+    std::function<std::unique_ptr<TDesktopWay>(const TSessionInfo& xSession, QString& sWhyNot)> xCreateF;
+};
+
+// The registered backends, in the order of registration.
+const std::vector<TDesktopBackend>& DesktopBackendsF();
+
+// Registers a backend while static objects are constructed: one object of this class per backend.
+struct TDesktopBackendRegistration
+{
+    explicit TDesktopBackendRegistration(TDesktopBackend xBackend);
+};
