@@ -46,8 +46,9 @@ TDesktopChoice xChooseDesktopWayF(const TSessionInfo& xSession, const std::vecto
     std::vector<const TDesktopBackend*> Order;
     for (const TDesktopBackend& xBackend : Backends)
         Order.push_back(&xBackend);
-    std::stable_sort(Order.begin(), Order.end(),
-                     [](const TDesktopBackend* a, const TDesktopBackend* b) { return a->iPreference > b->iPreference; });
+    std::stable_sort(Order.begin(), Order.end(), [](const TDesktopBackend* a, const TDesktopBackend* b) {
+        return a->iPreference > b->iPreference;
+    });
 
     TDesktopChoice xChoice;
     QStringList NotTaken;

@@ -6,9 +6,9 @@ TSessionInfo xSessionInfoF()
 {
     const QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
     TSessionInfo xSession;
-    xSession.fWayland = !xEnv.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
-                        xEnv.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QStringLiteral("wayland"),
-                                                                               Qt::CaseInsensitive) == 0;
+    xSession.fWayland =
+        !xEnv.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
+        xEnv.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QStringLiteral("wayland"), Qt::CaseInsensitive) == 0;
     xSession.fX11 = !xEnv.value(QStringLiteral("DISPLAY")).isEmpty();
     xSession.sCurrentDesktop = xEnv.value(QStringLiteral("XDG_CURRENT_DESKTOP"));
     return xSession;

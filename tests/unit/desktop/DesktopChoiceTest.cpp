@@ -28,8 +28,7 @@ private:
 TDesktopBackend xBackendF(const QString& sName, int iPreference, bool fOffers, const QString& sWhyNot = {},
                           bool fThrows = false)
 {
-    return TDesktopBackend{sName, iPreference,
-                           [=](const TSessionInfo&, QString& sWhy) -> std::unique_ptr<TDesktopWay> {
+    return TDesktopBackend{sName, iPreference, [=](const TSessionInfo&, QString& sWhy) -> std::unique_ptr<TDesktopWay> {
                                if (fThrows)
                                    throw Exception(sWhyNot);
                                if (!fOffers) {
