@@ -23,6 +23,8 @@ packages=(
     # Service for its tests
     libsecret-1-0 gnome-keyring dbus
     nodejs
+    # the Debian package (cpack reads file types with file) and its checks
+    file lintian desktop-file-utils
 )
 
 sudo_cmd=()
