@@ -29,6 +29,10 @@ packages=(
     # the benchmark
     libwayland-dev wayland-protocols qt6-wayland
     sway xwayland mutter xdg-desktop-portal python3-dbus python3-gi python3-dbusmock wtype
+    # XWayland admits the test's user (xhost); screenshots under sway (grim)
+    x11-xserver-utils grim
+    # the Debian package (cpack reads file types with file) and its checks
+    file lintian desktop-file-utils
 )
 
 sudo_cmd=()
