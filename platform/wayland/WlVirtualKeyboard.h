@@ -1,0 +1,77 @@
+#pragma once
+// Typing on wlroots compositors (sway, Hyprland, labwc, river): one virtual keyboard
+// (zwp_virtual_keyboard_v1) on the seat for the program's life, which carries the seat's own
+// keymap, and every text's key and modifier events sent in one flush.
+//
+// Which keymap, and why (measured on sway 1.7 with XWayland 22.1):
+// - The keymap the keys are planned on must be the one the compositor interprets them with, at
+//   the moment they arrive. The virtual keyboard's keymap is ours to upload, so the plan uses
+//   exactly the uploaded text, with the group this unit sends in `modifiers` (always the
+//   first layout of the keymap; the compositor derives no modifiers from a virtual keyboard's
+//   keys, so this unit tracks them with an xkb_state of its own).
+// - The seat switches its keymap to the keyboard whose keys came last, and tells every client.
+//   An XWayland client that sees a different keymap each time the typing and the user's own
+//   keyboard take turns is exposed to that switch on every value; the uploaded keymap is
+//   therefore the seat's own keymap text, byte for byte, and the switch changes nothing.
+// - sway applies a changed `input type:keyboard xkb_layout ...` to virtual keyboards too: after
+//   the user switches layouts, the keymap uploaded at start is no longer the one our keys are
+//   interpreted with. Every job therefore first collects what the compositor sent (one round
+//   trip); when the seat announced a keymap other than the one uploaded, that keymap is uploaded
+//   (also where a compositor leaves virtual keyboards alone) before the plan is made on it.
+// - A character the uploaded keymap cannot type is refused by the planner (ERangeError) before
+//   any key goes out.
+//
+// When the connection breaks (the compositor ended), every call raises Exception and nothing is
+// kept to be typed later; ReconnectP builds a new virtual keyboard when the compositor is back.
+
+#include "platform/KeyInjector.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TWlVirtualKeyboardInjector final : public TKeyInjector
+{
+public:
+    // Connects to $WAYLAND_DISPLAY, reads the seat's keymap and creates the virtual keyboard
+    // with it. Raises Exception when no compositor answers, it offers no virtual keyboards or
+    // refuses one, or the seat has no keymap.
+    TWlVirtualKeyboardInjector();
+    ~TWlVirtualKeyboardInjector() override;
+    TWlVirtualKeyboardInjector(const TWlVirtualKeyboardInjector&) = delete;
+    TWlVirtualKeyboardInjector& operator=(const TWlVirtualKeyboardInjector&) = delete;
+
+    // The uploaded keymap, its first layout, no locks, no held keys (the user's keys belong to
+    // another keyboard and do not act on this one's). Raises Exception while the connection is
+    // lost.
+    TKeyboardView ReadKeyboardF() override;
+    // Raises Exception ("Wayland-Verbindung verloren ...") while the connection is lost.
+    void SendEventsP(const TKeyEventList& Events) override;
+
+    // A new connection and virtual keyboard after a lost one; nothing when connected. Raises
+    // Exception when the compositor still does not answer.
+    void ReconnectP();
+    bool fConnectedF() const;
+
+    // Called from the event loop, or from a failing call, when the connection breaks.
+    std::function<void(const QString& sReason)> OnLost;
+
+    // The keymap text the virtual keyboard has now, and how many times one was uploaded.
+    QByteArray sUploadedKeymapF() const;
+    std::uint64_t iKeymapUploadCountF() const { return iUploadCount_; }
+    // How many batches went out (one flush each).
+    std::uint64_t iFlushCountF() const { return iFlushCount_; }
+
+private:
+    struct TSession;
+    void ConnectP();
+    TSession& SessionF();
+    void LostP(const QString& sReason);
+
+    std::unique_ptr<TSession> xSession_;
+    QString sLostReason_;
+    std::uint64_t iUploadCount_ = 0;
+    std::uint64_t iFlushCount_ = 0;
+};
