@@ -3,21 +3,23 @@
 // (zwp_virtual_keyboard_v1) on the seat for the program's life, which carries the seat's own
 // keymap, and every text's key and modifier events sent in one flush.
 //
-// Which keymap, and why (measured on sway 1.7 with XWayland 22.1):
-// - The keymap the keys are planned on must be the one the compositor interprets them with, at
-//   the moment they arrive. The virtual keyboard's keymap is ours to upload, so the plan uses
-//   exactly the uploaded text, with the group this unit sends in `modifiers` (always the
-//   first layout of the keymap; the compositor derives no modifiers from a virtual keyboard's
-//   keys, so this unit tracks them with an xkb_state of its own).
-// - The seat switches its keymap to the keyboard whose keys came last, and tells every client.
-//   An XWayland client that sees a different keymap each time the typing and the user's own
-//   keyboard take turns is exposed to that switch on every value; the uploaded keymap is
-//   therefore the seat's own keymap text, byte for byte, and the switch changes nothing.
+// Which keymap, and why (measured on sway 1.7 with XWayland 22.1, tests/integration/wayland):
+// - The keys must be planned on the keymap the compositor interprets them with when they
+//   arrive. The virtual keyboard's keymap is ours to upload, so the plan uses exactly the
+//   uploaded keymap, with the group this unit sends in `modifiers` (the compositor derives no
+//   modifiers from a virtual keyboard's keys, so this unit tracks them with an xkb_state of its
+//   own from the events it sends).
 // - sway applies a changed `input type:keyboard xkb_layout ...` to virtual keyboards too: after
-//   the user switches layouts, the keymap uploaded at start is no longer the one our keys are
-//   interpreted with. Every job therefore first collects what the compositor sent (one round
-//   trip); when the seat announced a keymap other than the one uploaded, that keymap is uploaded
-//   (also where a compositor leaves virtual keyboards alone) before the plan is made on it.
+//   the user switches from German to US, a keyboard that keeps the keymap uploaded at start is
+//   interpreted with the US keymap, and "-0.001" arrives as "/0.001". Every job therefore first
+//   collects what the compositor sent (one round trip); when the seat announced a keymap other
+//   than the uploaded one, that keymap is uploaded before the plan is made on it. This also
+//   holds where a compositor leaves virtual keyboards alone.
+// - The seat's keymap switches to the keyboard whose keys came last and every client is told,
+//   XWayland included, so the keymap flips each time the typing and the user's keyboard take
+//   turns. The uploaded keymap is the seat's own text, byte for byte: the flip changes nothing a
+//   client could mishandle. (An XWayland receiver stayed exact here even with a US keymap
+//   uploaded on a German seat; other compositors and XWayland versions are not known to.)
 // - A character the uploaded keymap cannot type is refused by the planner (ERangeError) before
 //   any key goes out.
 //

@@ -59,16 +59,18 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # sway runs what the configuration's exec lines name once it is up, with DISPLAY of its
-# XWayland set (XWayland itself starts with its first client): the environment file says that
-# the compositor is ready and tells the command where to connect.
+# XWayland set. XWayland lets only its own user's clients in: xhost admits the caller (and
+# starts XWayland, which would otherwise wait for its first client). The environment file says
+# that the compositor and XWayland are ready and tells the command where to connect.
 env_file="$runtime_dir/sway.env"
+caller="$(id -un)"
 cat >"$runtime_dir/config" <<EOF
 output HEADLESS-1 resolution 1280x800 position 0 0
 input type:keyboard xkb_layout $layout
 xwayland enable
 focus_follows_mouse no
 default_border none
-exec sh -c 'env >"$env_file.part" && mv "$env_file.part" "$env_file"'
+exec sh -c 'xhost +si:localuser:$caller >"$runtime_dir/xhost.log" 2>&1; env >"$env_file.part" && mv "$env_file.part" "$env_file"'
 EOF
 chmod 644 "$runtime_dir/config"
 
