@@ -83,13 +83,15 @@ void TWlKeymapSource::SetUpP()
     xConnection_->RoundtripP();
     xConnection_->RoundtripP();
     fStarted_ = true;
+}
+
+QString TWlKeymapSource::sNoKeymapF() const
+{
+    if (!sKeymapError_.isEmpty())
+        return sKeymapError_;
     if (xKeyboard_ == nullptr)
-        throw Exception(u"Der Sitz des Wayland-Compositors %1 hat keine Tastatur"_s.arg(sWaylandDisplayNameF()));
-    if (!xKeymap_)
-        throw Exception(
-            sKeymapError_.isEmpty()
-                ? u"Der Wayland-Compositor %1 hat keine Tastaturbelegung gesendet"_s.arg(sWaylandDisplayNameF())
-                : sKeymapError_);
+        return u"Der Sitz des Wayland-Compositors %1 hat keine Tastatur"_s.arg(sWaylandDisplayNameF());
+    return u"Der Wayland-Compositor %1 hat keine Tastaturbelegung gesendet"_s.arg(sWaylandDisplayNameF());
 }
 
 TWlKeymapSource::~TWlKeymapSource()
@@ -121,10 +123,7 @@ TKeyboardView TWlKeymapSource::ReadKeyboardF()
 {
     xConnection_->CheckAliveP();
     if (!xKeymap_)
-        throw Exception(
-            sKeymapError_.isEmpty()
-                ? u"Der Wayland-Compositor %1 hat keine Tastaturbelegung gesendet"_s.arg(sWaylandDisplayNameF())
-                : sKeymapError_);
+        throw Exception(sNoKeymapF());
     TKeyboardView xView;
     xView.xKeymap = xKeymap_;
     std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> xState(xkb_state_new(xKeymap_.get()), &xkb_state_unref);

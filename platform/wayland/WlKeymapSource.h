@@ -25,8 +25,10 @@ struct xkb_context;
 class TWlKeymapSource
 {
 public:
-    // A connection of its own to $WAYLAND_DISPLAY. Waits for the seat's keymap; raises Exception
-    // when no compositor answers, it announces no seat, or the seat has no keyboard.
+    // A connection of its own to $WAYLAND_DISPLAY. Waits for the seat's keymap (two round trips);
+    // raises Exception when no compositor answers or it announces no seat. A seat may have no
+    // keymap to give yet: when it has no keyboard, and on sway also after the keyboard whose keys
+    // came last went away (another program's virtual keyboard) until the user presses a key.
     TWlKeymapSource();
     // On a connection shared with other units (it must outlive this object).
     explicit TWlKeymapSource(std::shared_ptr<TWlConnection> xConnection);
@@ -35,8 +37,9 @@ public:
     TWlKeymapSource& operator=(const TWlKeymapSource&) = delete;
 
     // The keymap and group as the compositor sent them last; no held keys. Raises Exception when
-    // the connection is lost.
+    // the connection is lost or no keymap came.
     TKeyboardView ReadKeyboardF();
+    bool fHasKeymapF() const { return xKeymap_ != nullptr; }
 
     // The keymap's text as the compositor sent it, for a unit that passes it on unchanged.
     const QByteArray& sKeymapTextF() const { return sKeymapText_; }
@@ -54,6 +57,7 @@ public:
 private:
     struct TListeners;
     void SetUpP();
+    QString sNoKeymapF() const;
     void KeymapP(std::uint32_t iFormat, int iFd, std::uint32_t iSize);
     void CapabilitiesP(std::uint32_t iCaps);
 

@@ -31,6 +31,22 @@ std::uint32_t iNowMsF()
                                       static_cast<std::uint64_t>(xNow.tv_nsec) / 1000000u);
 }
 
+// The keymap sway gives a keyboard it has no configuration for: xkbcommon's defaults, which
+// XKB_DEFAULT_LAYOUT and its siblings change. Used while the seat has no keymap to copy.
+void DefaultKeymapP(QByteArray& sText, std::shared_ptr<xkb_keymap>& xKeymap)
+{
+    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> xContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
+                                                                        &xkb_context_unref);
+    if (xContext)
+        xKeymap.reset(xkb_keymap_new_from_names(xContext.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS),
+                      &xkb_keymap_unref);
+    char* s = xKeymap ? xkb_keymap_get_as_string(xKeymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    if (s == nullptr)
+        throw Exception(u"Kann keine Tastaturbelegung für die virtuelle Tastatur bilden"_s);
+    sText = QByteArray(s);
+    free(s);
+}
+
 } // namespace
 
 struct TWlVirtualKeyboardInjector::TSession
@@ -141,7 +157,16 @@ void TWlVirtualKeyboardInjector::ConnectP()
         xConnection->xBindF(&zwp_virtual_keyboard_manager_v1_interface, 1));
     xSession->xKeyboard =
         zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(xSession->xManager, xSession->xSeatKeymap->xSeatF());
-    xSession->UploadP(xSession->xSeatKeymap->sKeymapTextF(), xSession->xSeatKeymap->xKeymapF());
+    if (xSession->xSeatKeymap->fHasKeymapF()) {
+        xSession->UploadP(xSession->xSeatKeymap->sKeymapTextF(), xSession->xSeatKeymap->xKeymapF());
+    } else {
+        // No keymap to copy yet (see WlKeymapSource.h). The plan is exact on any keymap the
+        // virtual keyboard has; the seat's own follows once it announces one.
+        QByteArray sText;
+        std::shared_ptr<xkb_keymap> xKeymap;
+        DefaultKeymapP(sText, xKeymap);
+        xSession->UploadP(sText, xKeymap);
+    }
     ++iUploadCount_;
     try {
         // The compositor has the keyboard and its keymap before the first job, or says why not.
@@ -197,7 +222,7 @@ TKeyboardView TWlVirtualKeyboardInjector::ReadKeyboardF()
     // Whatever the compositor sent up to now is read: a keymap the user switched to meanwhile.
     x.xConnection->RoundtripP();
     const TWlKeymapSource& xSeat = *x.xSeatKeymap;
-    if (xSeat.sKeymapTextF() != x.sKeymapText) {
+    if (xSeat.fHasKeymapF() && xSeat.sKeymapTextF() != x.sKeymapText) {
         x.UploadP(xSeat.sKeymapTextF(), xSeat.xKeymapF());
         ++iUploadCount_;
     }

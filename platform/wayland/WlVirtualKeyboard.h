@@ -20,6 +20,9 @@
 //   turns. The uploaded keymap is the seat's own text, byte for byte: the flip changes nothing a
 //   client could mishandle. (An XWayland receiver stayed exact here even with a US keymap
 //   uploaded on a German seat; other compositors and XWayland versions are not known to.)
+// - A seat that has no keymap to give at start (sway, after another program's virtual keyboard
+//   went away, until the user presses a key) gets xkbcommon's default keymap uploaded, as sway
+//   would give an unconfigured keyboard; the seat's own replaces it once the seat announces it.
 // - A character the uploaded keymap cannot type is refused by the planner (ERangeError) before
 //   any key goes out.
 //
@@ -38,8 +41,8 @@ class TWlVirtualKeyboardInjector final : public TKeyInjector
 {
 public:
     // Connects to $WAYLAND_DISPLAY, reads the seat's keymap and creates the virtual keyboard
-    // with it. Raises Exception when no compositor answers, it offers no virtual keyboards or
-    // refuses one, or the seat has no keymap.
+    // with it. Raises Exception when no compositor answers, it has no seat, or it offers no
+    // virtual keyboards or refuses one.
     TWlVirtualKeyboardInjector();
     ~TWlVirtualKeyboardInjector() override;
     TWlVirtualKeyboardInjector(const TWlVirtualKeyboardInjector&) = delete;

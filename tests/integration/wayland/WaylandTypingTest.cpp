@@ -341,25 +341,31 @@ TEST_F(WaylandTest, VanishedCompositorRefusesTypingAndTheWayComesBack)
     ASSERT_TRUE(xFirst->fStarted) << "the second sway did not start";
     ASSERT_TRUE(QFile::link(xFirst->sSocketF(), sLink));
     qputenv("WAYLAND_DISPLAY", sLink.toLocal8Bit());
-    // No keyboard on the seat yet, so no keymap to type with.
+    // No keyboard on the seat yet: the seat has no keymap, the virtual keyboard takes
+    // xkbcommon's default one and types exactly on it.
     try {
-        TWlVirtualKeyboardInjector xNoKeyboard;
-        ADD_FAILURE() << "a virtual keyboard without a keymap";
+        TWlKeymapSource().ReadKeyboardF();
+        ADD_FAILURE() << "a keymap without a keyboard";
     } catch (const Exception& x) {
         EXPECT_TRUE(x.Message().contains(u"keine Tastatur"_s)) << x.what();
     }
-
-    auto xKeyboard = std::make_unique<TLineProcess>(xFirst->EnvF());
-    ASSERT_TRUE(xKeyboard->fStartF(sBinF(u"tessaro-sway-keyboard"_s), {u"--layout"_s, u"de"_s}, u"ready"_s));
-    auto xReceiver = std::make_unique<TReceiver>(u"wayland"_s, xFirst->EnvF());
-    ASSERT_TRUE(xReceiver->fStarted) << "the receiver did not get the focus";
-
     TWlDesktopWay xWay(200, 2000);
     QStringList StateLines;
     xWay.OnStateChanged = [&](const QString& s) { StateLines.append(s); };
     TVxKeyboard::SetInjectorP(xWay.xInjectorF());
+    auto xReceiver = std::make_unique<TReceiver>(u"wayland"_s, xFirst->EnvF());
+    ASSERT_TRUE(xReceiver->fStarted) << "the receiver did not get the focus";
     TVxKeyboard::SendString(u"1.5"_s, false);
     EXPECT_EQ(xReceiver->sTakeF(3), u"1.5"_s);
+
+    // The user's keyboard appears and is used: its keymap replaces the default one.
+    auto xKeyboard = std::make_unique<TLineProcess>(xFirst->EnvF());
+    ASSERT_TRUE(xKeyboard->fStartF(sBinF(u"tessaro-sway-keyboard"_s), {u"--layout"_s, u"de"_s}, u"ready"_s));
+    xKeyboard->WriteP("touch\n");
+    ASSERT_TRUE(fWaitForF([&] { return xKeyboard->LinesF().contains(u"touched"_s); }, 10000));
+    EXPECT_EQ(TVxKeyboard::GetKeyboardLayoutName(), u"German"_s);
+    TVxKeyboard::SendString(u"ä,5"_s, false);
+    EXPECT_EQ(xReceiver->sTakeF(3), u"ä,5"_s);
 
     xReceiver.reset();
     xKeyboard.reset();
