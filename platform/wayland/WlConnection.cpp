@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,12 +87,22 @@ void TWlConnection::RoundtripP()
 void TWlConnection::FlushP()
 {
     CheckAliveP();
-    // The socket buffer of libwayland holds far more than one text's key events; EAGAIN only
-    // means the compositor is slow to read, and the rest goes with the next flush. Anything
-    // else is a broken connection.
-    if (wl_display_flush(xDisplay_) < 0 && errno != EAGAIN)
-        LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
-                                                            QString::fromLocal8Bit(std::strerror(errno))));
+    // EAGAIN: the socket is full because the compositor is slow to read. The rest of a text
+    // must not wait for the next one, so wait until the socket takes it (a compositor that reads
+    // nothing for seconds counts as gone). Anything else is a broken connection.
+    while (wl_display_flush(xDisplay_) < 0) {
+        if (errno != EAGAIN) {
+            LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
+                                                                QString::fromLocal8Bit(std::strerror(errno))));
+            break;
+        }
+        pollfd xPoll{wl_display_get_fd(xDisplay_), POLLOUT, 0};
+        if (poll(&xPoll, 1, 5000) <= 0) {
+            LoseP(u"Wayland-Verbindung verloren (%1): der Compositor nimmt keine Tasten an"_s.arg(
+                sWaylandDisplayNameF()));
+            break;
+        }
+    }
     CheckErrorP();
     CheckAliveP();
 }
