@@ -11,7 +11,6 @@
 #include "platform/SysUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/Application.h"
-#include "platform/x11/XRawKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
