@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# with-portal.sh [--backend SCRIPT:BUS_NAME:INTERFACE[,INTERFACE...]]... [--] COMMAND [ARGS...]
+# with-portal.sh [--layouts L1,L2,...] [--backend SCRIPT:BUS_NAME:INTERFACE[,INTERFACE...]]...
+#                [--] COMMAND [ARGS...]
 #
 # Runs COMMAND inside a private GNOME-like Wayland session: mutter 43 headless as the
 # compositor, the real xdg-desktop-portal frontend, and portal test backends written in Python.
@@ -7,13 +8,16 @@
 #
 #   private system bus   org.freedesktop.locale1 (python3-dbusmock, tests/support/portal/
 #                        locale1.py) with the layout $TESSARO_TEST_LAYOUT (default us): mutter
-#                        takes its keymap from there
+#                        reads its keymap from there once, at its start
 #   private session bus  (dbus-run-session) mutter --headless --wayland --no-x11 with one
 #                        virtual monitor, whose org.gnome.Mutter.RemoteDesktop the test backend
-#                        uses; the portal frontend /usr/libexec/xdg-desktop-portal, started by
-#                        the bus on demand like on a desktop (so it comes back after it was
-#                        killed); the backends, routed by .portal files in XDG_DESKTOP_PORTAL_DIR
-#                        with UseIn equal to XDG_CURRENT_DESKTOP
+#                        uses; the portal frontend /usr/libexec/xdg-desktop-portal and the
+#                        backends, all started by the bus on demand like on a desktop (so that
+#                        one that was killed comes back at the next call), the backends routed by
+#                        .portal files in XDG_DESKTOP_PORTAL_DIR with UseIn = XDG_CURRENT_DESKTOP
+#
+# --layouts runs a fresh session, and COMMAND in it, for each layout in turn (mutter cannot
+# change its layout while it runs); the exit code is then the first failing one.
 #
 # The remote-desktop backend (tests/support/portal/remote_desktop_backend.py, bus name
 # $TESSARO_PORTAL_BACKEND_NAME) is always there. Further backends, for other portal interfaces,
@@ -22,10 +26,11 @@
 # name on the session bus; INTERFACES are the org.freedesktop.impl.portal.* interfaces it serves.
 #
 # COMMAND sees WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP, the private
-# XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, TESSARO_PORTAL_BACKEND_NAME
-# and TESSARO_PORTAL_LOG_DIR (logs of mutter and the backends); DISPLAY is unset. Every part is
-# waited for by a condition (its name on the bus, its Wayland socket), never by a fixed pause.
-# The exit code is COMMAND's; 1 when the session could not be set up.
+# XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, TESSARO_TEST_LAYOUT,
+# TESSARO_PORTAL_BACKEND_NAME and TESSARO_PORTAL_LOG_DIR (logs of mutter and the backends; kept
+# when TESSARO_PORTAL_KEEP_LOGS is set); DISPLAY is unset. Every part is waited for by a
+# condition (its name on the bus), never by a fixed pause. The exit code is COMMAND's; 1 when
+# the session could not be set up.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,64 +44,81 @@ fail() {
 # ---- inner stage: inside the private session bus --------------------------------------------
 if [ "${1:-}" = "--inner" ]; then
     shift
-    pids=()
-    cleanup() {
-        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    mutter_pid=
+    stop_mutter() {
+        [ -n "$mutter_pid" ] || return
+        kill "$mutter_pid" 2>/dev/null
+        wait "$mutter_pid" 2>/dev/null
     }
-    trap cleanup EXIT
+    trap stop_mutter EXIT
 
     mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
         >"$TESSARO_PORTAL_LOG_DIR/mutter.log" 2>&1 &
     mutter_pid=$!
-    pids+=("$mutter_pid")
     if ! gdbus wait --session --timeout "$wait_s" org.gnome.Mutter.RemoteDesktop; then
         cat "$TESSARO_PORTAL_LOG_DIR/mutter.log" >&2
         fail "mutter did not come up"
     fi
-    # The remote-desktop name is taken after the Wayland socket exists; check it all the same.
+    # mutter takes its D-Bus names after it listens on the Wayland socket.
     [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || fail "mutter has no Wayland socket $WAYLAND_DISPLAY"
 
-    for entry in "$@"; do
-        [ "$entry" = "--" ] && break
-        IFS=: read -r script bus_name interfaces <<<"$entry"
-        log="$TESSARO_PORTAL_LOG_DIR/$(basename "$script" .py).log"
-        /usr/bin/python3 "$script" "$bus_name" >"$log" 2>&1 &
-        pids+=("$!")
-        if ! gdbus wait --session --timeout "$wait_s" "$bus_name"; then
-            cat "$log" >&2
-            fail "the backend $script did not take $bus_name"
+    # Start each backend and the frontend now, so that a broken set-up shows here and not in
+    # the test.
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        if ! gdbus wait --session --activate "$1" --timeout "$wait_s" "$1"; then
+            cat "$TESSARO_PORTAL_LOG_DIR/$1.log" >&2
+            fail "no backend took $1"
         fi
+        shift
     done
-    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
     shift
-
-    # The frontend itself is started by the bus at the first call; start it now so that a
-    # broken set-up shows here and not in the test.
-    if ! gdbus wait --session --activate org.freedesktop.portal.Desktop --timeout "$wait_s" \
-        org.freedesktop.portal.Desktop; then
+    gdbus wait --session --activate org.freedesktop.portal.Desktop --timeout "$wait_s" org.freedesktop.portal.Desktop ||
         fail "the portal frontend did not come up"
-    fi
 
     "$@"
     exit $?
 fi
 
-# ---- outer stage: files, the private system bus, then the session bus -------------------------
-backends=("$here/portal/remote_desktop_backend.py:${TESSARO_PORTAL_BACKEND_NAME:=org.freedesktop.impl.portal.desktop.tessarotest}:org.freedesktop.impl.portal.RemoteDesktop")
-for entry in ${TESSARO_PORTAL_BACKENDS:-}; do backends+=("$entry"); done
+# ---- outer stage: options, files, the private system bus, then the session bus ---------------
+layouts=
+extra=()
+for entry in ${TESSARO_PORTAL_BACKENDS:-}; do extra+=(--backend "$entry"); done
 while [ "$#" -gt 0 ]; do
     case "$1" in
+    --layouts)
+        [ "$#" -ge 2 ] || fail "--layouts needs a list"
+        layouts=$2
+        shift 2
+        ;;
     --backend)
         [ "$#" -ge 2 ] || fail "--backend needs SCRIPT:BUS_NAME:INTERFACES"
-        backends+=("$2")
+        extra+=(--backend "$2")
         shift 2
         ;;
     --) shift; break ;;
     *) break ;;
     esac
 done
-[ "$#" -gt 0 ] || fail "usage: with-portal.sh [--backend SCRIPT:BUS_NAME:INTERFACES]... [--] COMMAND [ARGS...]"
+[ "$#" -gt 0 ] || fail "usage: with-portal.sh [--layouts L1,...] [--backend SCRIPT:BUS_NAME:INTERFACES]... [--] COMMAND..."
+
+if [ -n "$layouts" ]; then
+    rc=0
+    for layout in ${layouts//,/ }; do
+        echo "with-portal: layout $layout" >&2
+        TESSARO_TEST_LAYOUT=$layout TESSARO_PORTAL_BACKENDS= "$0" "${extra[@]}" -- "$@"
+        r=$?
+        [ "$rc" -eq 0 ] && rc=$r
+    done
+    exit "$rc"
+fi
+
+backends=("$here/portal/remote_desktop_backend.py:${TESSARO_PORTAL_BACKEND_NAME:=org.freedesktop.impl.portal.desktop.tessarotest}:org.freedesktop.impl.portal.RemoteDesktop")
+set -- "${extra[@]}" -- "$@"
+while [ "$1" = "--backend" ]; do
+    backends+=("$2")
+    shift 2
+done
+shift
 for entry in "${backends[@]}"; do
     IFS=: read -r script bus_name interfaces <<<"$entry"
     [ -f "$script" ] && [ -n "$bus_name" ] && [ -n "$interfaces" ] || fail "bad backend entry $entry"
@@ -104,13 +126,18 @@ done
 for tool in mutter dbus-daemon dbus-run-session gdbus /usr/libexec/xdg-desktop-portal /usr/bin/python3; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing"
 done
+layout=${TESSARO_TEST_LAYOUT:-us}
+case "$layout" in *[!a-z0-9_-]*) fail "bad layout $layout" ;; esac
 
 tmp=$(mktemp -d /tmp/tessaro-portal.XXXXXX)
 system_pid=
 mock_pid=
 cleanup_outer() {
-    [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null && wait "$mock_pid" 2>/dev/null
-    [ -n "$system_pid" ] && kill "$system_pid" 2>/dev/null && wait "$system_pid" 2>/dev/null
+    if [ -n "$mock_pid" ]; then
+        kill "$mock_pid" 2>/dev/null
+        wait "$mock_pid" 2>/dev/null
+    fi
+    [ -n "$system_pid" ] && kill "$system_pid" 2>/dev/null
     if [ -n "${TESSARO_PORTAL_KEEP_LOGS:-}" ]; then
         echo "with-portal: logs kept in $tmp/log" >&2
     else
@@ -121,7 +148,7 @@ trap cleanup_outer EXIT
 mkdir -m 700 "$tmp/runtime"
 mkdir "$tmp/portals" "$tmp/services" "$tmp/log" "$tmp/home"
 
-bus_config() { # TYPE SERVICE_DIR
+bus_config() { # TYPE [SERVICE_DIR]
     cat <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -139,9 +166,9 @@ bus_config() { # TYPE SERVICE_DIR
 </busconfig>
 EOF
 }
-# No service of the machine may be started on the private buses: only the portal frontend is
-# known to them.
-bus_config system "" >"$tmp/system.conf"
+# No service of the machine may be started on the private buses: only the portal frontend and
+# the backends are known to them.
+bus_config system >"$tmp/system.conf"
 bus_config session "$tmp/services" >"$tmp/session.conf"
 cat >"$tmp/services/org.freedesktop.portal.Desktop.service" <<EOF
 [D-BUS Service]
@@ -150,31 +177,37 @@ Exec=/usr/libexec/xdg-desktop-portal
 EOF
 
 export XDG_CURRENT_DESKTOP=tessarotest
+bus_names=()
 for entry in "${backends[@]}"; do
     IFS=: read -r script bus_name interfaces <<<"$entry"
+    bus_names+=("$bus_name")
     cat >"$tmp/portals/$bus_name.portal" <<EOF
 [portal]
 DBusName=$bus_name
 Interfaces=${interfaces//,/;};
 UseIn=$XDG_CURRENT_DESKTOP
 EOF
+    cat >"$tmp/services/$bus_name.service" <<EOF
+[D-BUS Service]
+Name=$bus_name
+Exec=/bin/sh -c 'exec /usr/bin/python3 "$script" "$bus_name" >>"$tmp/log/$bus_name.log" 2>&1'
+EOF
 done
 
 # The private system bus: dbus-daemon prints its address and process once it listens.
 system_out=$(dbus-daemon --config-file="$tmp/system.conf" --fork --print-address=1 --print-pid=1) ||
     fail "the private system bus did not start"
-system_address=$(sed -n 1p <<<"$system_out")
 system_pid=$(sed -n 2p <<<"$system_out")
-export DBUS_SYSTEM_BUS_ADDRESS=$system_address
+export DBUS_SYSTEM_BUS_ADDRESS
+DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$system_out")
 
-layout=${TESSARO_TEST_LAYOUT:-us}
-case "$layout" in *[!a-z0-9_,-]*) fail "bad layout $layout" ;; esac
 /usr/bin/python3 -m dbusmock --template "$here/portal/locale1.py" --parameters "{\"X11Layout\": \"$layout\"}" \
     >"$tmp/log/locale1.log" 2>&1 &
 mock_pid=$!
 gdbus wait --system --timeout "$wait_s" org.freedesktop.locale1 || fail "the locale1 mock did not come up"
 
-# Seen by mutter, the bus-started frontend and COMMAND alike.
+# Seen by mutter, the bus-started frontend and backends, and COMMAND alike.
+export TESSARO_TEST_LAYOUT=$layout
 export XDG_RUNTIME_DIR=$tmp/runtime
 export XDG_DESKTOP_PORTAL_DIR=$tmp/portals
 export WAYLAND_DISPLAY=tessaro-wayland-0
@@ -187,4 +220,4 @@ export HOME=$tmp/home
 export XDG_CONFIG_HOME=$tmp/home/.config
 unset DISPLAY
 
-dbus-run-session --config-file="$tmp/session.conf" -- "$0" --inner "${backends[@]}" -- "$@"
+dbus-run-session --config-file="$tmp/session.conf" -- "$0" --inner "${bus_names[@]}" -- "$@"

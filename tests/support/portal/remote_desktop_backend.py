@@ -7,13 +7,16 @@ mutter's own org.gnome.Mutter.RemoteDesktop, and the keyboard events of the port
 there unchanged (evdev codes), so they reach the focused Wayland client as keys of the
 compositor's layout.
 
-The user's answer to the approval dialog comes from $TESSARO_PORTAL_APPROVE ("yes" or "no",
-default "yes") and can be changed while running through the control interface
-org.tessaro.PortalTest at /org/tessaro/PortalTest on the backend's bus name:
-  SetApproval(s "yes"|"no")   the answer to the next Start
+The user's answer to the approval dialog comes from $TESSARO_PORTAL_APPROVE (default "yes")
+and can be changed while running through the control interface org.tessaro.PortalTest at
+/org/tessaro/PortalTest on the backend's bus name:
+  SetApproval(s answer)        the answer to the next Start: "yes" (response 0), "no" (the user
+                               cancelled, response 1), "other" (the dialog ended otherwise, 2)
+  SetGrantedDevices(u types)   the devices an approval grants (default: those asked for); 0 is
+                               an approval in which the user took the keyboard away
   CloseSessions()              ends every session as the desktop would (the client gets Closed)
-  Stats() -> a{sv}             counts: sessions created, starts asked, starts refused, sessions
-                               active, key events forwarded
+  Stats() -> a{sv}             counts: created (sessions), starts (asked), refused (starts not
+                               approved), active (sessions), keys (key events forwarded)
 A mutter session ends when this process leaves the bus (mutter drops the sessions of a client
 that disconnects), so killing the backend ends the typing for real.
 
@@ -41,6 +44,7 @@ DEVICE_KEYBOARD = 1
 RESPONSE_SUCCESS = 0
 RESPONSE_CANCELLED = 1
 RESPONSE_OTHER = 2
+ANSWERS = {'yes': RESPONSE_SUCCESS, 'no': RESPONSE_CANCELLED, 'other': RESPONSE_OTHER}
 
 
 def log(text):
@@ -100,6 +104,7 @@ class Backend(dbus.service.Object):
         super().__init__(bus, '/org/freedesktop/portal/desktop')
         self.bus = bus
         self.approve = approve
+        self.granted = None  # None: what the client asked for
         self.sessions = {}
         self.counts = {'created': 0, 'starts': 0, 'refused': 0, 'keys': 0}
 
@@ -127,15 +132,15 @@ class Backend(dbus.service.Object):
             return dbus.UInt32(RESPONSE_OTHER), dbus.Dictionary({}, signature='sv')
         if self.approve != 'yes':
             self.counts['refused'] += 1
-            log('the user refused the session ' + str(session_handle))
-            return dbus.UInt32(RESPONSE_CANCELLED), dbus.Dictionary({}, signature='sv')
+            log('the session %s was not approved (%s)' % (session_handle, self.approve))
+            return dbus.UInt32(ANSWERS[self.approve]), dbus.Dictionary({}, signature='sv')
         try:
             session.start_mutter()
         except dbus.DBusException as error:
             log('mutter refused the session: ' + str(error))
             return dbus.UInt32(RESPONSE_OTHER), dbus.Dictionary({}, signature='sv')
-        return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary(
-            {'devices': dbus.UInt32(session.devices & DEVICE_KEYBOARD)}, signature='sv')
+        devices = session.devices if self.granted is None else self.granted
+        return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary({'devices': dbus.UInt32(devices)}, signature='sv')
 
     @dbus.service.method(IMPL_IFACE, in_signature='oa{sv}iu', out_signature='')
     def NotifyKeyboardKeycode(self, session_handle, options, keycode, state):
@@ -179,9 +184,13 @@ class Control(dbus.service.Object):
 
     @dbus.service.method(CONTROL_IFACE, in_signature='s', out_signature='')
     def SetApproval(self, answer):
-        if answer not in ('yes', 'no'):
-            raise dbus.DBusException('answer must be yes or no', name='org.freedesktop.DBus.Error.InvalidArgs')
+        if answer not in ANSWERS:
+            raise dbus.DBusException('answer must be yes, no or other', name='org.freedesktop.DBus.Error.InvalidArgs')
         self.backend.approve = str(answer)
+
+    @dbus.service.method(CONTROL_IFACE, in_signature='u', out_signature='')
+    def SetGrantedDevices(self, types):
+        self.backend.granted = int(types)
 
     @dbus.service.method(CONTROL_IFACE, in_signature='', out_signature='')
     def CloseSessions(self):
@@ -198,8 +207,8 @@ class Control(dbus.service.Object):
 def main():
     bus_name = sys.argv[1] if len(sys.argv) > 1 else 'org.freedesktop.impl.portal.desktop.tessarotest'
     approve = os.environ.get('TESSARO_PORTAL_APPROVE', 'yes')
-    if approve not in ('yes', 'no'):
-        log('TESSARO_PORTAL_APPROVE must be yes or no, not ' + approve)
+    if approve not in ANSWERS:
+        log('TESSARO_PORTAL_APPROVE must be yes, no or other, not ' + approve)
         return 2
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
