@@ -28,7 +28,8 @@
 # COMMAND sees WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP, the private
 # XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, TESSARO_TEST_LAYOUT,
 # TESSARO_PORTAL_BACKEND_NAME and TESSARO_PORTAL_LOG_DIR (logs of mutter and the backends; kept
-# when TESSARO_PORTAL_KEEP_LOGS is set); DISPLAY is unset. Every part is waited for by a
+# when TESSARO_PORTAL_KEEP_LOGS is set); DISPLAY is unset. With TESSARO_PORTAL_NESTED_DISPLAY set
+# to an X display, mutter runs nested in a window there instead of headless, to be looked at. Every part is waited for by a
 # condition (its name on the bus), never by a fixed pause. The exit code is COMMAND's; 1 when
 # the session could not be set up.
 set -u
@@ -52,8 +53,15 @@ if [ "${1:-}" = "--inner" ]; then
     }
     trap stop_mutter EXIT
 
-    mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
-        >"$TESSARO_PORTAL_LOG_DIR/mutter.log" 2>&1 &
+    if [ -n "${TESSARO_PORTAL_NESTED_DISPLAY:-}" ]; then
+        # To look at: mutter draws into a window of that X server (a screenshot of an Xvfb started
+        # with -fbdir is a file); its keymap is then the X server's, not the one of locale1.
+        DISPLAY=$TESSARO_PORTAL_NESTED_DISPLAY mutter --nested --wayland --no-x11 --wayland-display "$WAYLAND_DISPLAY" \
+            >"$TESSARO_PORTAL_LOG_DIR/mutter.log" 2>&1 &
+    else
+        mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
+            >"$TESSARO_PORTAL_LOG_DIR/mutter.log" 2>&1 &
+    fi
     mutter_pid=$!
     if ! gdbus wait --session --timeout "$wait_s" org.gnome.Mutter.RemoteDesktop; then
         cat "$TESSARO_PORTAL_LOG_DIR/mutter.log" >&2
