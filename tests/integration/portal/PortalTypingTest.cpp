@@ -111,17 +111,27 @@ public:
         ASSERT_EQ(xReply.type(), QDBusMessage::ReplyMessage) << xReply.errorMessage().toStdString();
     }
 
-    // How many sessions the backend was asked to start since it runs.
-    static uint iStartsF()
+    // The backend's counts since it runs (see the backend's Stats).
+    static QVariantMap StatsF()
     {
         QDBusMessage xCall = QDBusMessage::createMethodCall(sNameF(), u"/org/tessaro/PortalTest"_s,
                                                             u"org.tessaro.PortalTest"_s, u"Stats"_s);
         const QDBusMessage xReply = QDBusConnection::sessionBus().call(xCall, QDBus::Block, iWaitMs);
         if (xReply.type() != QDBusMessage::ReplyMessage || xReply.arguments().isEmpty()) {
             ADD_FAILURE() << "no statistics from the backend: " << xReply.errorMessage().toStdString();
-            return 0;
+            return {};
         }
-        return qdbus_cast<QVariantMap>(xReply.arguments().constFirst()).value(u"starts"_s).toUInt();
+        return qdbus_cast<QVariantMap>(xReply.arguments().constFirst());
+    }
+
+    // How many sessions the backend was asked to start since it runs.
+    static uint iStartsF() { return StatsF().value(u"starts"_s).toUInt(); }
+
+    // Every key the backend was given has been answered by mutter.
+    static bool fKeysTakenF()
+    {
+        const QVariantMap x = StatsF();
+        return x.value(u"keys"_s).toUInt() == x.value(u"keys_done"_s).toUInt();
     }
 
     static QString sNameF() { return qEnvironmentVariable("TESSARO_PORTAL_BACKEND_NAME"); }
@@ -339,6 +349,9 @@ TEST_P(PortalLossTest, ReadingsAreRefusedWhileLostAndTheSessionComesBackOnce)
     ASSERT_TRUE(fReachesF(TState::Ready)) << Lines_.join(u'\n').toStdString();
     TVxKeyboard::SendString(u"1.5"_s, false);
     ASSERT_EQ(xReceiver.sTakeF(3), u"1.5"_s);
+    // The loss comes between readings: a key cut off in the middle would stay down in mutter.
+    ASSERT_TRUE(
+        fWaitForF([&] { return InjectorF().PortalF().iPendingKeyCallsF() == 0 && TBackend::fKeysTakenF(); }, iWaitMs));
 
     // A reading that comes while the session is lost or asked for again; tried the moment the
     // way says so.

@@ -16,9 +16,12 @@ and can be changed while running through the control interface org.tessaro.Porta
                                an approval in which the user took the keyboard away
   CloseSessions()              ends every session as the desktop would (the client gets Closed)
   Stats() -> a{sv}             counts: created (sessions), starts (asked), refused (starts not
-                               approved), active (sessions), keys (key events forwarded)
+                               approved), active (sessions), keys (key events forwarded),
+                               keys_done (of those, the ones mutter has answered)
 A mutter session ends when this process leaves the bus (mutter drops the sessions of a client
-that disconnects), so killing the backend ends the typing for real.
+that disconnects), so killing the backend ends the typing for real. The sessions of a frontend
+that leaves the bus are ended as well: its clients cannot close them any more, and a key it left
+pressed would stay down (and repeat) in mutter for as long as the session lives.
 
 Run by Debian's /usr/bin/python3 (python3-dbus, python3-gi); the bus name comes from the first
 argument (default org.freedesktop.impl.portal.desktop.tessarotest). Prints "ready" when the
@@ -60,6 +63,7 @@ class Session(dbus.service.Object):
         self.path = path
         self.devices = 0
         self.mutter = None  # proxy of the mutter session once started
+        self.frontend = None  # unique name of the frontend that asked for the session
         self.closed = False
 
     def start_mutter(self):
@@ -106,15 +110,31 @@ class Backend(dbus.service.Object):
         self.approve = approve
         self.granted = None  # None: what the client asked for
         self.sessions = {}
-        self.counts = {'created': 0, 'starts': 0, 'refused': 0, 'keys': 0}
+        self.counts = {'created': 0, 'starts': 0, 'refused': 0, 'keys': 0, 'keys_done': 0}
+        self.frontends = set()  # unique names of the frontends whose sessions are watched
 
     # org.freedesktop.impl.portal.RemoteDesktop
 
-    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}')
-    def CreateSession(self, handle, session_handle, app_id, options):
+    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}', sender_keyword='sender')
+    def CreateSession(self, handle, session_handle, app_id, options, sender=None):
         self.counts['created'] += 1
-        self.sessions[str(session_handle)] = Session(self, str(session_handle))
+        session = Session(self, str(session_handle))
+        session.frontend = sender
+        self.sessions[str(session_handle)] = session
+        if sender not in self.frontends:
+            self.frontends.add(sender)
+            self.bus.watch_name_owner(sender, lambda owner, name=sender: self.on_frontend_owner(name, owner))
         return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary({}, signature='sv')
+
+    def on_frontend_owner(self, name, owner):
+        if owner:
+            return
+        for session in [s for s in self.sessions.values() if s.frontend == name]:
+            log('the frontend left; ending ' + session.path)
+            session.end(emit=False)
+
+    def key_done(self):
+        self.counts['keys_done'] += 1
 
     @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}')
     def SelectDevices(self, handle, session_handle, app_id, options):
@@ -151,7 +171,7 @@ class Backend(dbus.service.Object):
         self.counts['keys'] += 1
         # Asynchronous, in order: the portal frontend does not wait for this backend either.
         session.mutter.NotifyKeyboardKeycode(dbus.UInt32(keycode), dbus.Boolean(state != 0),
-                                             reply_handler=lambda: None,
+                                             reply_handler=self.key_done,
                                              error_handler=lambda e: log('key not taken: ' + str(e)))
 
     @dbus.service.method(IMPL_IFACE, in_signature='oa{sv}iu', out_signature='')
@@ -162,7 +182,7 @@ class Backend(dbus.service.Object):
                                      name='org.freedesktop.portal.Error.Failed')
         self.counts['keys'] += 1
         session.mutter.NotifyKeyboardKeysym(dbus.UInt32(keysym), dbus.Boolean(state != 0),
-                                            reply_handler=lambda: None,
+                                            reply_handler=self.key_done,
                                             error_handler=lambda e: log('key not taken: ' + str(e)))
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v')
