@@ -154,9 +154,12 @@ void TPortalRemoteDesktop::DropSignalsP()
 
 void TPortalRemoteDesktop::EndP(TEnd eEnd, const QString& sReason)
 {
+    // Keys not answered yet: the reading they belong to may have arrived only in part.
+    const bool fCutOff = !Keys_.empty();
     CloseP();
     if (OnEnded)
-        OnEnded(eEnd, sReason);
+        OnEnded(eEnd,
+                fCutOff ? sReason + u" Der letzte Messwert ist vielleicht nur zum Teil getippt worden."_s : sReason);
 }
 
 QString TPortalRemoteDesktop::sSenderTokenF() const

@@ -70,7 +70,8 @@ public:
     // The session is started; key events may be sent.
     std::function<void()> OnStarted;
     // The start ended without a session, or the started session ended; sReason in German for
-    // the protocol log. Not called for CloseP.
+    // the protocol log, saying also when key events of a reading were left unsent. Not called
+    // for CloseP.
     std::function<void(TEnd eEnd, const QString& sReason)> OnEnded;
 
     // Asks for a new session; one that exists or is being asked for is closed first.

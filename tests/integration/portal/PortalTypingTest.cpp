@@ -71,6 +71,13 @@ public:
         return std::exchange(sReceived_, QString());
     }
 
+    // Waits until what arrived ends with sEnd and hands it over.
+    QString sTakeUntilF(const QString& sEnd)
+    {
+        fWaitForF([&] { return sReceived_.endsWith(sEnd); }, iWaitMs);
+        return std::exchange(sReceived_, QString());
+    }
+
     bool fStarted = false;
     bool fFocusLostF() const { return fFocusLost_; }
 
@@ -386,6 +393,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TLossCase{"BackendLeaves", [] { TBackend::KillOwnerP(TBackend::sNameF()); },
                                 u"Das Backend des Desktop-Portals"_s, true}),
     [](const auto& xInfo) { return std::string(xInfo.param.sName); });
+
+// A session that ends while a reading's keys are still on their way: the rest is dropped, never
+// typed into the window that has the focus later, and the user learns that the reading may be
+// incomplete.
+TEST_F(PortalTypingTest, ReadingCutOffByALossIsReported)
+{
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    TakeWayP();
+    ASSERT_TRUE(fReachesF(TState::Ready)) << Lines_.join(u'\n').toStdString();
+    const QString sLong = u"1234567890"_s.repeated(3);
+    TVxKeyboard::SendString(sLong, false);
+    // The keys go one per answer of the portal, and no answer is taken while this call blocks.
+    TBackend::CallP(u"CloseSessions"_s);
+    ASSERT_TRUE(fWaitForF([&] { return Lines_.filter(u"nur zum Teil"_s).size() == 1; }, iWaitMs))
+        << Lines_.join(u'\n').toStdString();
+    ASSERT_TRUE(fReachesF(TState::Ready)) << Lines_.join(u'\n').toStdString();
+    TVxKeyboard::SendString(u"x"_s, false);
+    const QString sReceived = xReceiver.sTakeUntilF(u"x"_s);
+    // A beginning of the long reading, then the marker: nothing of the rest came later.
+    ASSERT_TRUE(sReceived.endsWith(u"x"_s)) << sReceived.toStdString();
+    EXPECT_TRUE(sLong.startsWith(sReceived.chopped(1))) << sReceived.toStdString();
+    EXPECT_LT(sReceived.size() - 1, sLong.size()) << sReceived.toStdString();
+}
 
 // The session comes back by itself only once: when that start is refused, only the user asks.
 TEST_F(PortalTypingTest, RefusedComebackWaitsForTheUser)
