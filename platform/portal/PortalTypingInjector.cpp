@@ -12,7 +12,14 @@ constexpr std::uint16_t wWarmUpScan = 42;
 constexpr int iWarmUpPollMs = 20;
 
 const QString sLinePrefix = u"Desktop-Portal: "_s;
-const QString sRefusalPrefix = u"Der Messwert wurde nicht getippt: "_s;
+const QString sRefusalPrefix = u"Der Messwert wurde nicht getippt. "_s;
+const QString sAskAgain = u" Messwerte werden nicht getippt, bis Sie die Verbindung erneut anfordern."_s;
+
+// Reasons come from several units, some with a full stop and some without.
+QString sSentenceF(const QString& s)
+{
+    return s.endsWith(u'.') ? s : s + u'.';
+}
 
 } // namespace
 
@@ -24,7 +31,7 @@ TPortalTypingInjector::TPortalTypingInjector(const QDBusConnection& xBus, TReadK
     xPortal_.OnEnded = [this](TPortalRemoteDesktop::TEnd eEnd, const QString& sReason) { EndedP(eEnd, sReason); };
     tmWarmUp_.setInterval(iWarmUpPollMs);
     connect(&tmWarmUp_, &QTimer::timeout, this, [this] { WarmUpCheckP(); });
-    sRefusal_ = sRefusalPrefix + u"das Tippen über das Desktop-Portal ist noch nicht gestartet."_s;
+    sRefusal_ = sRefusalPrefix + u"Das Tippen über das Desktop-Portal ist noch nicht gestartet."_s;
 }
 
 TPortalTypingInjector::~TPortalTypingInjector()
@@ -59,14 +66,14 @@ void TPortalTypingInjector::SendEventsP(const TKeyEventList& Events)
     } catch (const Exception& e) {
         // Nothing was sent; the session is of no use any more.
         EndedP(TPortalRemoteDesktop::TEnd::Closed, e.Message());
-        throw Exception(sRefusalPrefix + e.Message());
+        throw Exception(sRefusalPrefix + sSentenceF(e.Message()));
     }
 }
 
 void TPortalTypingInjector::StartP()
 {
     tmWarmUp_.stop();
-    sRefusal_ = sRefusalPrefix + u"die Freigabe zum Tippen über das Desktop-Portal steht noch aus."_s;
+    sRefusal_ = sRefusalPrefix + u"Die Freigabe zum Tippen über das Desktop-Portal steht noch aus."_s;
     SetStateP(TState::Waiting, sLinePrefix + u"Warte auf die Freigabe zum Tippen im Dialog des Desktops."_s);
     xPortal_.StartP();
 }
@@ -93,8 +100,8 @@ void TPortalTypingInjector::StartedP()
 void TPortalTypingInjector::WarmUpCheckP()
 {
     iWarmUpElapsedMs_ += iWarmUpPollMs;
-    // The portal has taken the first key when its replies are in; until then a reading could
-    // overtake nothing, but its error would end the session anyway.
+    // The first key must have been answered: an error in its answer ends the session before any
+    // reading is taken.
     bool fSafe = xPortal_.iPendingKeyCallsF() == 0;
     if (fSafe) {
         try {
@@ -117,42 +124,33 @@ void TPortalTypingInjector::WarmUpCheckP()
         return;
     tmWarmUp_.stop();
     xPortal_.CloseP();
-    const QString sReason =
-        sKeyboardError_.isEmpty() ? u"das Desktop-Portal hat die erste Taste nicht bestätigt"_s : sKeyboardError_;
-    sRefusal_ = sRefusalPrefix + u"die Tastatur des Desktops ist nicht lesbar ("_s + sReason + u")."_s;
-    SetStateP(TState::Lost, sLinePrefix + u"Die Tastatur des Desktops ist nicht lesbar ("_s + sReason +
-                                u"). Messwerte werden nicht getippt, bis Sie die Verbindung erneut anfordern."_s);
+    const QString sReason = sKeyboardError_.isEmpty() ? u"Das Desktop-Portal hat die erste Taste nicht bestätigt."_s
+                                                      : sSentenceF(sKeyboardError_);
+    sRefusal_ = sRefusalPrefix + u"Die Tastatur des Desktops ist nicht lesbar. "_s + sReason;
+    SetStateP(TState::Lost, sLinePrefix + u"Die Tastatur des Desktops ist nicht lesbar. "_s + sReason + sAskAgain);
 }
 
 void TPortalTypingInjector::EndedP(TPortalRemoteDesktop::TEnd eEnd, const QString& sReason)
 {
     tmWarmUp_.stop();
     xPortal_.CloseP();
-    if (eEnd == TPortalRemoteDesktop::TEnd::Refused) {
-        sRefusal_ =
-            sRefusalPrefix + u"das Tippen über das Desktop-Portal wurde nicht freigegeben ("_s + sReason + u")."_s;
-        SetStateP(TState::Refused,
-                  sLinePrefix + u"Freigabe verweigert ("_s + sReason +
-                      u"). Messwerte werden nicht getippt, bis Sie die Verbindung erneut anfordern."_s);
+    const QString sWhy = sSentenceF(sReason);
+    if (eEnd == TPortalRemoteDesktop::TEnd::Refused || eEnd == TPortalRemoteDesktop::TEnd::Failed) {
+        const QString sWhat = eEnd == TPortalRemoteDesktop::TEnd::Refused ? u"Keine Freigabe zum Tippen. "_s
+                                                                          : u"Keine Sitzung zum Tippen. "_s;
+        sRefusal_ = sRefusalPrefix + sWhat + sWhy;
+        SetStateP(TState::Refused, sLinePrefix + sWhat + sWhy + sAskAgain);
         return;
     }
-    if (eEnd == TPortalRemoteDesktop::TEnd::Failed) {
-        sRefusal_ = sRefusalPrefix + u"das Desktop-Portal gibt keine Sitzung zum Tippen ("_s + sReason + u")."_s;
-        SetStateP(TState::Refused,
-                  sLinePrefix + u"Keine Sitzung zum Tippen ("_s + sReason +
-                      u"). Messwerte werden nicht getippt, bis Sie die Verbindung erneut anfordern."_s);
-        return;
-    }
-    sRefusal_ = sRefusalPrefix + u"die Verbindung zum Desktop-Portal ist verloren ("_s + sReason + u")."_s;
+    sRefusal_ = sRefusalPrefix + u"Die Verbindung zum Desktop-Portal ist verloren. "_s + sWhy;
     if (fMayRestart_) {
         // Once by itself: a second loss before the session was ready again waits for the user.
         fMayRestart_ = false;
-        SetStateP(TState::Lost, sLinePrefix + u"Verbindung verloren ("_s + sReason + u"); sie wird neu aufgebaut."_s);
+        SetStateP(TState::Lost, sLinePrefix + u"Verbindung verloren. "_s + sWhy + u" Sie wird neu aufgebaut."_s);
         StartP();
         return;
     }
-    SetStateP(TState::Lost, sLinePrefix + u"Verbindung verloren ("_s + sReason +
-                                u"). Messwerte werden nicht getippt, bis Sie die Verbindung erneut anfordern."_s);
+    SetStateP(TState::Lost, sLinePrefix + u"Verbindung verloren. "_s + sWhy + sAskAgain);
 }
 
 void TPortalTypingInjector::SetStateP(TState eState, const QString& sLine)

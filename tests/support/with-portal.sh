@@ -29,12 +29,14 @@
 # XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, TESSARO_TEST_LAYOUT,
 # TESSARO_PORTAL_BACKEND_NAME and TESSARO_PORTAL_LOG_DIR (logs of mutter and the backends; kept
 # when TESSARO_PORTAL_KEEP_LOGS is set); DISPLAY is unset. With TESSARO_PORTAL_NESTED_DISPLAY set
-# to an X display, mutter runs nested in a window there instead of headless, to be looked at. Every part is waited for by a
-# condition (its name on the bus), never by a fixed pause. The exit code is COMMAND's; 1 when
-# the session could not be set up.
+# to an X display, mutter runs nested in a window there instead of headless, to be looked at.
+# Every part is waited for by a condition (its name on the bus), never by a fixed pause. The exit
+# code is COMMAND's; 1 when the session could not be set up.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The Python parts leave no compiled files in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 wait_s=${TESSARO_PORTAL_WAIT_S:-60}
 
 fail() {
@@ -46,6 +48,7 @@ fail() {
 if [ "${1:-}" = "--inner" ]; then
     shift
     mutter_pid=
+    # shellcheck disable=SC2317  # run by the trap
     stop_mutter() {
         [ -n "$mutter_pid" ] || return
         kill "$mutter_pid" 2>/dev/null
@@ -107,20 +110,23 @@ while [ "$#" -gt 0 ]; do
     *) break ;;
     esac
 done
-[ "$#" -gt 0 ] || fail "usage: with-portal.sh [--layouts L1,...] [--backend SCRIPT:BUS_NAME:INTERFACES]... [--] COMMAND..."
+[ "$#" -gt 0 ] ||
+    fail "usage: with-portal.sh [--layouts L1,...] [--backend SCRIPT:BUS_NAME:INTERFACES]... [--] COMMAND..."
 
 if [ -n "$layouts" ]; then
     rc=0
     for layout in ${layouts//,/ }; do
         echo "with-portal: layout $layout" >&2
-        TESSARO_TEST_LAYOUT=$layout TESSARO_PORTAL_BACKENDS= "$0" "${extra[@]}" -- "$@"
+        TESSARO_TEST_LAYOUT=$layout TESSARO_PORTAL_BACKENDS='' "$0" "${extra[@]}" -- "$@"
         r=$?
         [ "$rc" -eq 0 ] && rc=$r
     done
     exit "$rc"
 fi
 
-backends=("$here/portal/remote_desktop_backend.py:${TESSARO_PORTAL_BACKEND_NAME:=org.freedesktop.impl.portal.desktop.tessarotest}:org.freedesktop.impl.portal.RemoteDesktop")
+: "${TESSARO_PORTAL_BACKEND_NAME:=org.freedesktop.impl.portal.desktop.tessarotest}"
+rd_interface=org.freedesktop.impl.portal.RemoteDesktop
+backends=("$here/portal/remote_desktop_backend.py:$TESSARO_PORTAL_BACKEND_NAME:$rd_interface")
 set -- "${extra[@]}" -- "$@"
 while [ "$1" = "--backend" ]; do
     backends+=("$2")
@@ -129,7 +135,9 @@ done
 shift
 for entry in "${backends[@]}"; do
     IFS=: read -r script bus_name interfaces <<<"$entry"
-    [ -f "$script" ] && [ -n "$bus_name" ] && [ -n "$interfaces" ] || fail "bad backend entry $entry"
+    if [ ! -f "$script" ] || [ -z "$bus_name" ] || [ -z "$interfaces" ]; then
+        fail "bad backend entry $entry"
+    fi
 done
 for tool in mutter dbus-daemon dbus-run-session gdbus /usr/libexec/xdg-desktop-portal /usr/bin/python3; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing"
@@ -140,6 +148,7 @@ case "$layout" in *[!a-z0-9_-]*) fail "bad layout $layout" ;; esac
 tmp=$(mktemp -d /tmp/tessaro-portal.XXXXXX)
 system_pid=
 mock_pid=
+# shellcheck disable=SC2317  # run by the trap
 cleanup_outer() {
     if [ -n "$mock_pid" ]; then
         kill "$mock_pid" 2>/dev/null

@@ -304,8 +304,9 @@ TEST_P(PortalRefusalTest, ReadingsAreRefusedUntilTheUserAsksAgain)
     TBackend::CallP(u"SetGrantedDevices"_s, {QVariant::fromValue(GetParam().iGrantedDevices)});
     TakeWayP();
     ASSERT_TRUE(fReachesF(TState::Refused)) << Lines_.join(u'\n').toStdString();
-    EXPECT_TRUE(InjectorF().sStateLineF().contains(GetParam().sLinePart)) << InjectorF().sStateLineF().toStdString();
-    EXPECT_TRUE(InjectorF().sStateLineF().contains(u"bis Sie die Verbindung erneut anfordern"_s));
+    const QString sLine = InjectorF().sStateLineF();
+    EXPECT_TRUE(sLine.contains(GetParam().sLinePart)) << sLine.toStdString();
+    EXPECT_TRUE(sLine.contains(u"bis Sie die Verbindung erneut anfordern"_s)) << sLine.toStdString();
 
     const QString sRefusal = sRefusalOfF(u"1.5"_s);
     EXPECT_TRUE(sRefusal.startsWith(u"Der Messwert wurde nicht getippt"_s)) << sRefusal.toStdString();
@@ -323,12 +324,17 @@ TEST_P(PortalRefusalTest, ReadingsAreRefusedUntilTheUserAsksAgain)
     EXPECT_EQ(TBackend::iStartsF(), iStartsBefore_ + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PortalRefusalTest,
-                         ::testing::Values(TRefusalCase{"UserSaysNo", u"no"_s, 1, u"Freigabe verweigert"_s},
-                                           TRefusalCase{"DialogEndsOtherwise", u"other"_s, 1,
-                                                        u"ohne Freigabe beendet"_s},
-                                           TRefusalCase{"KeyboardNotGranted", u"yes"_s, 0, u"ohne die Tastatur"_s}),
-                         [](const auto& xInfo) { return std::string(xInfo.param.sName); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PortalRefusalTest,
+    ::testing::Values(
+        TRefusalCase{"UserSaysNo", u"no"_s, 1,
+                     u"Keine Freigabe zum Tippen. Die Fernsteuerung wurde im Dialog des Desktops abgelehnt."_s},
+        TRefusalCase{
+            "DialogEndsOtherwise", u"other"_s, 1,
+            u"Keine Sitzung zum Tippen. Der Dialog des Desktops zur Fernsteuerung wurde ohne Freigabe beendet"_s},
+        TRefusalCase{"KeyboardNotGranted", u"yes"_s, 0,
+                     u"Keine Freigabe zum Tippen. Die Fernsteuerung wurde ohne die Tastatur freigegeben."_s}),
+    [](const auto& xInfo) { return std::string(xInfo.param.sName); });
 
 // How a ready session can end.
 struct TLossCase
