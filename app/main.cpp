@@ -8,6 +8,7 @@
 #include "Vx/mqtt/VxMqttGuiBase.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
+#include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "app/tessaroHookm.h"
 #include "mqtt/uMQTTComps.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/x11/XTyping.h"
 
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <memory>
 
@@ -23,7 +25,15 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    // --help, --version and --request-reading end here, without a display.
+    if (const std::optional<int> iExit = iCommandLineF(argc, argv))
+        return *iExit;
     TApplication xApp(argc, argv);
+    // One Tessaro per session: a second start shows the first one's window and ends before it
+    // loads the hook library or connects to the broker.
+    TSessionService xSession(QDBusConnection::sessionBus());
+    if (const std::optional<int> iExit = iSecondStartF(xSession))
+        return *iExit;
     // The hook library and its message first: the main window installs the hook while it is
     // created. Without the library the program runs on without hotkey (after a message box).
     HookLibInitP();
@@ -52,6 +62,7 @@ int main(int argc, char** argv)
     int iExit = 1;
     {
         TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        xMain->ServeSessionP(xSession);
         xMain->show();
         iExit = TApplication::exec();
         xMain->DestroyP();
