@@ -126,17 +126,20 @@ TEST_F(PortalShortcuts, ANewTriggerIsBoundAgainInTheSameSession)
     ASSERT_EQ(Binds.size(), 1);
     EXPECT_EQ(sPreferredF(Binds[0].value(u"shortcuts"_s)), u"ALT+F7"_s);
 
-    // a changed hotkey later: bound again in the same session
+    // a changed hotkey later: bound again in the same session; one more change while that bind
+    // is on its way follows it
     xShortcuts->BindP(u"SHIFT+F6"_s);
-    ASSERT_TRUE(fWaitForF([&] { return Granted.size() == 2; }, 10000));
-    EXPECT_EQ(Granted.last(), u"SHIFT+F6"_s);
+    xShortcuts->BindP(u"CTRL+F5"_s);
+    ASSERT_TRUE(fWaitForF([&] { return Granted.size() == 3; }, 10000)) << Granted.join(u", "_s).toStdString();
+    EXPECT_EQ(Granted.mid(1), (QStringList{u"SHIFT+F6"_s, u"CTRL+F5"_s}));
     // no trigger at all: the desktop lets the user choose
     xShortcuts->BindP(QString());
-    ASSERT_TRUE(fWaitForF([&] { return Granted.size() == 3; }, 10000));
+    ASSERT_TRUE(fWaitForF([&] { return Granted.size() == 4; }, 10000));
     Binds = CallsF(xBus, u"BindShortcuts"_s);
-    ASSERT_EQ(Binds.size(), 3);
+    ASSERT_EQ(Binds.size(), 4);
     EXPECT_EQ(sPreferredF(Binds[1].value(u"shortcuts"_s)), u"SHIFT+F6"_s);
-    EXPECT_EQ(sPreferredF(Binds[2].value(u"shortcuts"_s)), u"<none>"_s);
+    EXPECT_EQ(sPreferredF(Binds[2].value(u"shortcuts"_s)), u"CTRL+F5"_s);
+    EXPECT_EQ(sPreferredF(Binds[3].value(u"shortcuts"_s)), u"<none>"_s);
     EXPECT_EQ(CallsF(xBus, u"CreateSession"_s).size(), 1);
     for (const QJsonObject& x : Binds)
         EXPECT_EQ(x.value(u"session"_s).toString(), xShortcuts->sSessionF());
