@@ -10,6 +10,13 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace VirtualKeys;
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 struct TTriggerCase
