@@ -288,7 +288,9 @@ void TfmMain::ShortcutsStartP()
         lbHotkeyGranted->setText(u"Arbeitsumgebung: nicht verfügbar"_s);
         lbHotkeyGranted->show();
         VxLogErrorP(sLine);
-        MeasStatusP(sLine);
+        // The reason is in the log; the status line keeps to what the user can do.
+        MeasStatusP(u"Kein globales Tastaturkürzel: „tessaro --request-reading“ in der Arbeitsumgebung belegen."_s);
+        edStat->setCursorPosition(0);
     };
 }
 

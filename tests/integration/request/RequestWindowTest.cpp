@@ -224,6 +224,9 @@ TEST_F(RequestWindow, WithoutThePortalTheUserIsToldToBindTheCommand)
         EXPECT_TRUE(sLogF().contains(u"Globales Tastaturkürzel nicht verfügbar"_s)) << sLogF().toStdString();
         EXPECT_TRUE(sLogF().contains(u"„tessaro --request-reading“ anlegen"_s)) << sLogF().toStdString();
         EXPECT_EQ(fm->lbHotkeyGranted->text(), u"Arbeitsumgebung: nicht verfügbar"_s);
+        fm->pc->setCurrentWidget(fm->tshOptions);
+        QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+        fm->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/request-unavailable.png"_s);
         TearDown();
         SetUp();
     }
