@@ -191,8 +191,9 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
         if (!c.fBrokerReachable)
             Main[u"edMqttPort"_s] = QString::number(TestSupport::iFreeTcpPortF());
         xDesk.WriteIniP(Main);
-        if (c.fProgram)
+        if (c.fProgram) {
             ASSERT_TRUE(fStartProgramF(xProgram, EnvF(), c.fBrokerReachable));
+        }
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();

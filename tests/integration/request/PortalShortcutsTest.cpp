@@ -171,10 +171,11 @@ TEST_F(PortalShortcuts, EveryFailureIsReportedWithItsKind)
     };
     for (const TFailCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        if (c.fPortal)
+        if (c.fPortal) {
             ASSERT_TRUE(xBus.fStartPortalF(c.BackendArgs, c.fWithShortcuts));
-        else
+        } else {
             xBus.StopPortalP();
+        }
         CreateP();
         sFailed.clear();
         Granted.clear();

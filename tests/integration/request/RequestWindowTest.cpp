@@ -216,8 +216,9 @@ TEST_F(RequestWindow, WithoutThePortalTheUserIsToldToBindTheCommand)
     };
     for (const TNoPortalCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        if (c.fFrontend)
+        if (c.fFrontend) {
             ASSERT_TRUE(xBus->fStartPortalF({}, false));
+        }
         CreateP(u"edToken2nd=AB:CD:EF:01:02:03\nedHotkey=F9\ncbxHotkeyMeas=1\n"_s);
         EXPECT_TRUE(fWaitForF([&] { return fm->edStat->text().contains(u"tessaro --request-reading"_s); }, 20000))
             << fm->edStat->text().toStdString();
@@ -280,8 +281,9 @@ TEST_F(RequestWindow, ARequestFromOutsideFollowsTheOptionTheConnectionAndTheMac)
             EXPECT_TRUE(sLogF().contains(E.Message())) << sLogF().toStdString();
         }
         EXPECT_EQ(fRefused, c.fRefused);
-        if (c.fOnline)
+        if (c.fOnline) {
             EXPECT_EQ(iRequestsF(), c.fRefused ? 0 : 1);
+        }
         TearDown();
         SetUp();
         qputenv("XDG_SESSION_TYPE", "x11");

@@ -117,10 +117,11 @@ TEST_F(SessionCommand, EveryAnswerOfTheProgramBecomesExitCodeAndMessage)
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_EQ(iCalled, c.Answer ? 1 : 0);
-        if (c.sErrContains.isEmpty())
+        if (c.sErrContains.isEmpty()) {
             EXPECT_EQ(x.sErr, QString());
-        else
+        } else {
             EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();
+        }
         EXPECT_EQ(x.sOut, QString());
     }
 }
