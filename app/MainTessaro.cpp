@@ -9,11 +9,11 @@
 #include "app/Resource.h"
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
+#include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/portal/GlobalShortcuts.h"
 #include "platform/widgets/Application.h"
-#include "platform/x11/XRawKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,14 +96,6 @@ QFont xOptionsFontF(QFont xFont)
     for (int iPx = QFontInfo(xFont).pixelSize(); iPx >= 9 && !fFitsF(xFont); --iPx)
         xFont.setPixelSize(iPx - 1);
     return xFont;
-}
-
-// The desktop's session is Wayland: there the program's own keyboard hook hears no keys of
-// other windows. Tessaro itself may run on XWayland inside it, so Qt's platform does not tell.
-bool fWaylandSessionF()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE").compare(u"wayland"_s, Qt::CaseInsensitive) == 0;
 }
 
 // The shortcut's name and text at the desktop.
@@ -263,7 +255,9 @@ void TfmMain::InitP()
 
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())
         xAppWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) { AppMessageP(Msg, fHandled); };
-    if (fWaylandSessionF())
+    // In a Wayland session the keyboard hook hears no keys of other windows: the desktop binds
+    // the hotkey instead.
+    if (xSessionInfoF().fWayland)
         ShortcutsStartP();
     else
         HookInstallP();

@@ -1,11 +1,13 @@
 // Tessaro: types measurement values received over MQTT into the focused application.
 //
-// The program entry is the one place that builds the platform services (the X11 typing
-// backend, the Qt transport and timers of the MQTT client, the keyboard-hook library with its
-// raw-key source) and hands them to the parts that use them.
+// The program entry is the one place that builds the platform services (the desktop way with
+// its typing backend and key source, the Qt transport and timers of the MQTT client, the
+// keyboard-hook library) and hands them to the parts that use them.
 
+#include "Vx/GUI/VxProject.h"
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
+#include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
 #include "app/SessionCommand.h"
@@ -15,7 +17,6 @@
 #include "platform/qt/QtOneShotTimer.h"
 #include "platform/qt/QtTransport.h"
 #include "platform/widgets/Application.h"
-#include "platform/x11/XTyping.h"
 
 #include <QDBusConnection>
 #include <QMessageBox>
@@ -52,7 +53,11 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, u"tessaro"_s, e.Message());
     }
 
-    TVxKeyboard::SetInjectorP(std::make_shared<TXTypingInjector>());
+    // The desktop way for this session, once for the program's life.
+    TDesktopChoice xDesktop =
+        xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF(), qEnvironmentVariable("TESSARO_DESKTOP"));
+    TVxKeyboard::SetInjectorP(xDesktop.xWay->xInjectorF());
+    SetHookDesktopWayP(xDesktop.xWay.get());
     TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
         return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     });
@@ -63,12 +68,21 @@ int main(int argc, char** argv)
     {
         TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
         xMain->ServeSessionP(xSession);
+        for (const QString& sLine : xDesktop.LogLines)
+            VxLogP(sLine);
+        xMain->MeasStatusP(xDesktop.sStatus);
+        xDesktop.xWay->OnStateChanged = [xMain](const QString& sLine) {
+            VxLogP(sLine);
+            xMain->MeasStatusP(sLine);
+        };
         xMain->show();
         iExit = TApplication::exec();
+        xDesktop.xWay->OnStateChanged = nullptr;
         xMain->DestroyP();
     }
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);
     TVxKeyboard::SetInjectorP(nullptr);
+    SetHookDesktopWayP(nullptr);
     // Only now, with the hook removed by the window's end, may the library go.
     HookLibDoneP();
     delete fmRes;

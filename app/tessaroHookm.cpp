@@ -2,7 +2,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
-#include "platform/x11/XRawKeys.h"
+#include "platform/DesktopWay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,12 +25,13 @@ TTransferHookKeyF xTransferHookKeyF = nullptr;
 // is kept.
 struct THookKey
 {
-    std::unique_ptr<TXRawKeys> xSource;
+    std::unique_ptr<QObject> xSource;
 };
 
 namespace {
 
 std::vector<THookKey*> InstalledHooks;
+TDesktopWay* xHookWay = nullptr;
 
 QString sDlErrorF()
 {
@@ -87,17 +88,28 @@ void HookLibDoneP()
     }
 }
 
+void SetHookDesktopWayP(TDesktopWay* xWay)
+{
+    xHookWay = xWay;
+}
+
 HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc)
 {
     if (!KeyProc)
         return nullptr;
+    if (xHookWay == nullptr) {
+        qWarning("keyboard hook not installed: no desktop way is set");
+        return nullptr;
+    }
     auto xHook = std::make_unique<THookKey>();
-    try {
-        xHook->xSource = std::make_unique<TXRawKeys>([KeyProc](std::uint16_t wVk, std::uint32_t iFlags) {
+    QString sWhyNot;
+    xHook->xSource = xHookWay->xKeySourceF(
+        [KeyProc](std::uint16_t wVk, std::uint32_t iFlags) {
             KeyProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));
-        });
-    } catch (const Exception& e) {
-        qWarning("keyboard hook not installed: %s", e.what());
+        },
+        sWhyNot);
+    if (!xHook->xSource) {
+        qWarning("keyboard hook not installed: %s", qPrintable(sWhyNot));
         return nullptr;
     }
     InstalledHooks.push_back(xHook.get());

@@ -43,9 +43,16 @@ void HookLibDoneP();
 struct THookKey;
 using HHOOK = THookKey*;
 
+class TDesktopWay;
+
+// The desktop way whose key source the hooks listen to (the one the program chose at start);
+// nullptr: no hook can be installed. The way must outlive every hook installed through it.
+void SetHookDesktopWayP(TDesktopWay* xWay);
+
 // Installs a keyboard hook: KeyProc gets every key press and release of the desktop, on the
 // GUI thread, with the hook code TESSARO_HC_ACTION, the virtual-key code and the keystroke
-// flags. nullptr when KeyProc is null or no key source can be started (logged).
+// flags. nullptr when KeyProc is null, no desktop way is set or its key source cannot be started
+// (logged with the way's reason).
 HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc);
 
 // Removes a hook installed by xHookKeyboardInstallF; false for an unknown or null handle.

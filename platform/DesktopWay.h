@@ -72,8 +72,8 @@ protected:
 // first, and takes the first that offers a way for the session.
 struct TDesktopBackend
 {
-    QString sName;        // short name for the log and for TESSARO_DESKTOP ("x11", "wlroots", "portal")
-    int iPreference = 0;  // higher is asked first
+    QString sName;       // short name for the log and for TESSARO_DESKTOP ("x11", "wlroots", "portal")
+    int iPreference = 0; // higher is asked first
     // A way for this session, or nullptr with the reason in sWhyNot (the program logs it).
     std::function<std::unique_ptr<TDesktopWay>(const TSessionInfo& xSession, QString& sWhyNot)> xCreateF;
 };

@@ -15,7 +15,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libsimpleini-dev libicu-dev qtkeychain-qt6-dev
     # keyboard on X11
-    libx11-dev libxkbcommon-dev libxkbcommon-x11-dev xkb-data libxtst-dev libxi-dev
+    libx11-dev libxkbcommon-dev libxkbcommon-x11-dev xkb-data libxtst-dev libxi-dev libxcb-xinput-dev
     # real peers and a desktop for the tests
     mosquitto mosquitto-clients libmosquitto-dev
     xvfb xauth x11-xkb-utils x11-utils xdotool trayer
@@ -23,6 +23,16 @@ packages=(
     # Service for its tests
     libsecret-1-0 gnome-keyring dbus
     nodejs
+    # Wayland: the virtual-keyboard protocol (client library, scanner), compositors and the
+    # desktop portal for the tests (sway with XWayland, mutter, the portal frontend and the
+    # Python of its test backends), Qt's Wayland platform for the receivers, wtype beside it in
+    # the benchmark
+    libwayland-dev wayland-protocols qt6-wayland
+    sway xwayland mutter xdg-desktop-portal python3-dbus python3-gi python3-dbusmock wtype
+    # XWayland admits the test's user (xhost); screenshots under sway (grim)
+    x11-xserver-utils grim
+    # the Debian package (cpack reads file types with file) and its checks
+    file lintian desktop-file-utils
 )
 
 sudo_cmd=()

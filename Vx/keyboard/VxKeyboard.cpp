@@ -3,7 +3,7 @@
 #include "Vx/core/VxConsole.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -54,9 +54,6 @@ std::uint16_t wModifierVkF(TShiftState eSS)
 }
 
 namespace {
-
-constexpr xkb_keycode_t iFirstXKeycode = iXKeycodeOffset;
-constexpr xkb_keycode_t iLastXKeycode = 255;
 
 bool fKeypadSymF(xkb_keysym_t iSym)
 {
@@ -129,7 +126,7 @@ public:
             }
         }
         if (wLevel3Scan_ == 0) {
-            for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+            for (xkb_keycode_t iKey = iFirstKeycodeF(); iKey <= iLastKeycodeF(); ++iKey) {
                 if (iFirstSymF(iKey) == XKB_KEY_ISO_Level3_Shift) {
                     wLevel3Scan_ = static_cast<std::uint16_t>(iKey - iXKeycodeOffset);
                     break;
@@ -271,12 +268,20 @@ private:
         bool fKeypad;
     };
 
+    // The keys the synthesis may press: the keymap's own range, within the codes an X client
+    // can receive. A Wayland compositor's keymap goes beyond 255 (EuroSign on a key of its own
+    // at 443), but a window of XWayland never gets such a key, and which kind of window has the
+    // focus is not known on Wayland; codes below the evdev offset name no key that can be sent.
+    static constexpr xkb_keycode_t iLastXKeycode = 255;
+    xkb_keycode_t iFirstKeycodeF() const { return std::max(xkb_keymap_min_keycode(xKeymap_), iXKeycodeOffset); }
+    xkb_keycode_t iLastKeycodeF() const { return std::min(xkb_keymap_max_keycode(xKeymap_), iLastXKeycode); }
+
     void IndexLevelsP() const
     {
         if (fIndexed_)
             return;
         fIndexed_ = true;
-        for (xkb_keycode_t iKey = iFirstXKeycode; iKey <= iLastXKeycode; ++iKey) {
+        for (xkb_keycode_t iKey = iFirstKeycodeF(); iKey <= iLastKeycodeF(); ++iKey) {
             const xkb_layout_index_t iLayout = iLayoutOfKeyF(iKey);
             if (iLayout == XKB_LAYOUT_INVALID)
                 continue;
@@ -302,7 +307,7 @@ private:
     xkb_keymap* xKeymap_;
     xkb_layout_index_t iLayout_;
     xkb_mod_mask_t iLockedMods_;
-    TXKeyLayouts xLayouts_;
+    TXkbKeyLayouts xLayouts_;
     mutable std::unique_ptr<xkb_state, TStateUnref> xState_;
     mutable bool fIndexed_ = false;
     mutable std::vector<TLevel> Levels_;

@@ -3,7 +3,7 @@
 #include "Vx/keyboard/VxKeyboard.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

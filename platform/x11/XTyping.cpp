@@ -4,11 +4,14 @@
 #include "platform/x11/XRawKeys.h"
 #include "platform/x11/XSession.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 // xcb's XKB header names a member "explicit", a C++ keyword. Only clang warns about a macro
 // of that name.
 #if defined(__clang__)
@@ -25,6 +28,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +84,19 @@ private:
 
 } // namespace
 
+// The answers to one pair of questions about the keyboard state.
+struct TXTypingInjector::TState
+{
+    xcb_xkb_get_state_cookie_t xStateCookie{};
+    xcb_query_keymap_cookie_t xKeysCookie{};
+    // Events the server made after it answered (their sequence at least this) may have changed it.
+    std::uint32_t iAskedSequence = 0;
+    bool fAnswered = false;
+    bool fStale = false;
+    std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> xState{nullptr, &free};
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys{nullptr, &free};
+};
+
 TXTypingInjector::TXTypingInjector() = default;
 
 TXTypingInjector::~TXTypingInjector() = default;
@@ -96,43 +113,124 @@ TXSession& TXTypingInjector::SessionF()
     // notifications say when the kept one is stale.
     constexpr std::uint16_t wKeymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t wAllMapParts = 0xFF;
+    // State changes (locks, the active group) make the kept keyboard state stale.
+    constexpr std::uint16_t wXkbEvents = wKeymapEvents | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     xcb_connection_t* xXcb = xSession->xXcbF();
     xcb_generic_error_t* xSelectError = xcb_request_check(
         xXcb, xcb_xkb_select_events_checked(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession->iCoreKeyboardF()),
-                                            wKeymapEvents, 0, wKeymapEvents, wAllMapParts, wAllMapParts, nullptr));
+                                            wXkbEvents, 0, wXkbEvents, wAllMapParts, wAllMapParts, nullptr));
     if (xSelectError != nullptr) {
         free(xSelectError);
         throw Exception(u"The X server %1 does not report keymap changes"_s.arg(sDisplayNameF()));
+    }
+    // Every key press and release of the master keyboards, as raw events: a held key changes
+    // nothing else that the server reports (a second Shift while one is down).
+    const xcb_query_extension_reply_t* xXi = xcb_get_extension_data(xXcb, &xcb_input_id);
+    if (xXi == nullptr || !xXi->present)
+        throw Exception(u"The X server %1 has no XInput extension"_s.arg(sDisplayNameF()));
+    std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&free)> xVersion(
+        xcb_input_xi_query_version_reply(xXcb, xcb_input_xi_query_version(xXcb, 2, 2), nullptr), &free);
+    if (!xVersion || xVersion->major_version < 2)
+        throw Exception(u"The X server %1 has no XInput 2"_s.arg(sDisplayNameF()));
+    struct
+    {
+        xcb_input_event_mask_t xHead;
+        std::uint32_t iMask;
+    } xRawKeys{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    const xcb_window_t iRoot = xcb_setup_roots_iterator(xcb_get_setup(xXcb)).data->root;
+    xSelectError = xcb_request_check(xXcb, xcb_input_xi_select_events_checked(xXcb, iRoot, 1, &xRawKeys.xHead));
+    if (xSelectError != nullptr) {
+        free(xSelectError);
+        throw Exception(u"The X server %1 does not report raw key events"_s.arg(sDisplayNameF()));
+    }
+    iXiOpcode_ = xXi->major_opcode;
+    // Events would pile up in the server while the program waits for the next reading.
+    if (QCoreApplication::instance() != nullptr) {
+        xNotifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(xXcb), QSocketNotifier::Read);
+        QObject::connect(xNotifier_.get(), &QSocketNotifier::activated, xNotifier_.get(), [this] { TakeEventsP(); });
     }
     xSession_ = std::move(xSession);
     return *xSession_;
 }
 
+void TXTypingInjector::AskStateP()
+{
+    xcb_connection_t* xXcb = xSession_->xXcbF();
+    // Answers nobody took any more would stay in the connection's queue.
+    if (xState_ && !xState_->fAnswered) {
+        xcb_discard_reply(xXcb, xState_->xStateCookie.sequence);
+        xcb_discard_reply(xXcb, xState_->xKeysCookie.sequence);
+    }
+    auto xNew = std::make_unique<TState>();
+    xNew->xStateCookie = xcb_xkb_get_state(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession_->iCoreKeyboardF()));
+    xNew->xKeysCookie = xcb_query_keymap(xXcb);
+    xNew->iAskedSequence = xNew->xStateCookie.sequence;
+    xcb_flush(xXcb);
+    xState_ = std::move(xNew);
+}
+
+void TXTypingInjector::TakeEventsP()
+{
+    if (!xSession_)
+        return;
+    xcb_connection_t* xXcb = xSession_->xXcbF();
+    while (xcb_generic_event_t* xEvent = xcb_poll_for_event(xXcb)) {
+        const std::uint8_t iType = xEvent->response_type & 0x7F;
+        bool fChange = false;
+        if (iType == xSession_->iXkbEventBaseF()) {
+            // The XKB event's own type is its second byte.
+            const std::uint8_t iXkbType = xEvent->pad0;
+            if (iXkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || iXkbType == XCB_XKB_MAP_NOTIFY)
+                xKeymap_.reset();
+            fChange = true;
+        } else if (iType == XCB_GE_GENERIC) {
+            fChange = reinterpret_cast<const xcb_ge_generic_event_t*>(xEvent)->extension == iXiOpcode_;
+        }
+        // A change the server made before it answered is in the answer.
+        if (fChange && xState_ && xEvent->full_sequence >= xState_->iAskedSequence)
+            xState_->fStale = true;
+        free(xEvent);
+    }
+}
+
+const TXTypingInjector::TState& TXTypingInjector::StateF()
+{
+    xcb_connection_t* xXcb = SessionF().xXcbF();
+    const auto AnswerP = [this, xXcb] {
+        if (xState_->fAnswered)
+            return;
+        xState_->xState.reset(xcb_xkb_get_state_reply(xXcb, xState_->xStateCookie, nullptr));
+        xState_->xKeys.reset(xcb_query_keymap_reply(xXcb, xState_->xKeysCookie, nullptr));
+        xState_->fAnswered = true;
+        if (!xState_->xState || !xState_->xKeys) {
+            xState_.reset();
+            throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
+        }
+    };
+    // The answer asked for after the last job is in the socket by now; the events read with it
+    // tell whether it still holds.
+    if (xState_ && !xState_->fStale) {
+        AnswerP();
+        TakeEventsP();
+    }
+    if (!xState_ || xState_->fStale) {
+        AskStateP();
+        ++iStateWaitCount_;
+        AnswerP();
+        // Every notification the server sent before this answer is queued by now.
+        TakeEventsP();
+        xState_->fStale = false;
+    }
+    return *xState_;
+}
+
 TKeyboardView TXTypingInjector::ReadKeyboardF()
 {
     const TXSession& xSession = SessionF();
-    xcb_connection_t* xXcb = xSession.xXcbF();
-    // Both requests go out together: one round trip for the state and the held keys.
-    const xcb_xkb_get_state_cookie_t xStateCookie =
-        xcb_xkb_get_state(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession.iCoreKeyboardF()));
-    const xcb_query_keymap_cookie_t xKeysCookie = xcb_query_keymap(xXcb);
-    std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> xState(
-        xcb_xkb_get_state_reply(xXcb, xStateCookie, nullptr), &free);
-    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys(xcb_query_keymap_reply(xXcb, xKeysCookie, nullptr),
-                                                                     &free);
-    if (!xState || !xKeys)
-        throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
-
-    // Every notification the server sent before these replies is queued by now.
-    bool fStale = !xKeymap_;
-    while (xcb_generic_event_t* xEvent = xcb_poll_for_queued_event(xXcb)) {
-        if ((xEvent->response_type & 0x7F) == xSession.iXkbEventBaseF())
-            fStale = true;
-        free(xEvent);
-    }
-    if (fStale) {
-        // A failed read leaves no keymap behind, so the next job tries again.
-        xKeymap_.reset();
+    const TState& xAnswer = StateF();
+    const xcb_xkb_get_state_reply_t& xState = *xAnswer.xState;
+    if (!xKeymap_) {
         xKeymap_ = xSession.xReadKeymapF();
         ++iKeymapReadCount_;
     }
@@ -144,15 +242,15 @@ TKeyboardView TXTypingInjector::ReadKeyboardF()
     std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> xKbState(xkb_state_new(xKeymap_.get()), &xkb_state_unref);
     if (!xKbState)
         throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
-    xkb_state_update_mask(xKbState.get(), xState->baseMods, xState->latchedMods, xState->lockedMods,
-                          static_cast<xkb_layout_index_t>(xState->baseGroup),
-                          static_cast<xkb_layout_index_t>(xState->latchedGroup),
-                          static_cast<xkb_layout_index_t>(xState->lockedGroup));
+    xkb_state_update_mask(xKbState.get(), xState.baseMods, xState.latchedMods, xState.lockedMods,
+                          static_cast<xkb_layout_index_t>(xState.baseGroup),
+                          static_cast<xkb_layout_index_t>(xState.latchedGroup),
+                          static_cast<xkb_layout_index_t>(xState.lockedGroup));
     xView.iLayout = xkb_state_serialize_layout(xKbState.get(), XKB_STATE_LAYOUT_EFFECTIVE);
     xView.iLockedMods = xkb_state_serialize_mods(xKbState.get(), XKB_STATE_MODS_LOCKED);
 
     for (unsigned iKey = iXKeycodeOffset; iKey < 256; ++iKey) {
-        if ((xKeys->keys[iKey / 8] & (1u << (iKey % 8))) != 0)
+        if ((xAnswer.xKeys->keys[iKey / 8] & (1u << (iKey % 8))) != 0)
             xView.HeldKeys.push_back(static_cast<std::uint16_t>(iKey - iXKeycodeOffset));
     }
     return xView;
@@ -180,6 +278,8 @@ void TXTypingInjector::SendEventsP(const TKeyEventList& Events)
     XFlush(xDisplay);
     ++iFlushCount_;
     const QString sError = xGuard.sErrorAfterSyncF();
+    // The server has handled the keys: the state after them, for the next job.
+    AskStateP();
     if (!sError.isEmpty())
         throw Exception(u"The X server %1 rejected the typed keys: %2"_s.arg(sDisplayNameF(), sError));
 }

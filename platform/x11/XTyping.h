@@ -1,15 +1,22 @@
 #pragma once
-// Synthetic typing on an X server: the keyboard is read with xkbcommon-x11 at the start of
-// every job (the user may switch layouts at any time) and the events of one text go out as
-// XTest requests in one flush. The compiled keymap is kept until the server announces a new
-// one (XKB new-keyboard or map notification); layout, locks and held keys are read afresh
-// for every job in one round trip.
+// Synthetic typing on an X server: the keyboard is read with xkbcommon-x11 (the user may switch
+// layouts at any time) and the events of one text go out as XTest requests in one flush. The
+// compiled keymap is kept until the server announces a new one (XKB new-keyboard or map
+// notification).
+//
+// Layout, locks and held keys: a job that had to ask the server for them before its keys would
+// wake an idle server twice per reading (question, then keys), and at a measuring station the
+// server is idle between readings. So the state is asked for right after each job's keys (the
+// answer waits in the socket) and kept while nothing can have changed it: every key press or
+// release of any device (XInput2 raw events) and every XKB state change that the server handles
+// after the question makes the kept answer stale, and the next job asks again before its keys.
 
 #include "platform/KeyInjector.h"
 
 #include <cstdint>
 #include <memory>
 
+class QSocketNotifier;
 class TXSession;
 struct xkb_keymap;
 
@@ -29,12 +36,26 @@ public:
     std::uint64_t iFlushCountF() const { return iFlushCount_; }
     // The number of times the keymap was compiled from the server's description.
     std::uint64_t iKeymapReadCountF() const { return iKeymapReadCount_; }
+    // The number of jobs that waited for the server's keyboard state before their keys.
+    std::uint64_t iStateWaitCountF() const { return iStateWaitCount_; }
 
 private:
+    struct TState;
+
     TXSession& SessionF();
+    // Sends the two questions for layout, locks and held keys; the answers are taken later.
+    void AskStateP();
+    // Takes every event that has arrived: a stale keymap or state is forgotten.
+    void TakeEventsP();
+    // The kept state, asked for and waited for when there is none or it is stale.
+    const TState& StateF();
 
     std::unique_ptr<TXSession> xSession_;
-    std::shared_ptr<xkb_keymap> xKeymap_; // until the server announces another
+    std::unique_ptr<TState> xState_;
+    std::unique_ptr<QSocketNotifier> xNotifier_; // drains the events while the program idles
+    std::shared_ptr<xkb_keymap> xKeymap_;        // until the server announces another
+    std::uint8_t iXiOpcode_ = 0;
     std::uint64_t iFlushCount_ = 0;
     std::uint64_t iKeymapReadCount_ = 0;
+    std::uint64_t iStateWaitCount_ = 0;
 };

@@ -1,13 +1,14 @@
 // tessaro-type: types its argument into the window that has the keyboard focus, through the
-// same keyboard unit as the program. Users check with it what their layout can type; the
+// same keyboard unit and the same desktop way as the program. Users check with it what their layout can type; the
 // tests drive the receiver window with it.
 
 #include "Vx/keyboard/VxKeyboard.h"
 #include "platform/SysUtils.h"
-#include "platform/x11/XTyping.h"
+#include "app/DesktopChoice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTextStream>
 
@@ -78,7 +79,12 @@ int main(int argc, char** argv)
         return UsageErrorF(u"no text given"_s);
 
     try {
-        TVxKeyboard::SetInjectorP(std::make_shared<TXTypingInjector>());
+        // The desktop way the program would take in this session.
+        const TDesktopChoice xDesktop =
+            xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF(), qEnvironmentVariable("TESSARO_DESKTOP"));
+        TVxKeyboard::SetInjectorP(xDesktop.xWay->xInjectorF());
+        // The backend goes with its way, before the application object.
+        const auto Release = qScopeGuard([] { TVxKeyboard::SetInjectorP(nullptr); });
         if (fLayout) {
             const QString sName = TVxKeyboard::GetKeyboardLayoutName();
             xOut << sName << u"\n"_s;

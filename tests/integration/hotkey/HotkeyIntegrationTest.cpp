@@ -4,6 +4,7 @@
 
 #include "app/tessaroHookm.h"
 #include "platform/VirtualKeys.h"
+#include "platform/x11/X11DesktopWay.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,6 +49,7 @@ protected:
     {
         xDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(xDisplay, nullptr);
+        SetHookDesktopWayP(&xWay);
         QStringList Reports;
         HookLibInitP(u"libtessaroHook.so"_s, [&Reports](const QString& s) { Reports << s; });
         ASSERT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
@@ -69,6 +71,7 @@ protected:
     {
         EXPECT_TRUE(fHookKeyboardRemoveF(xHook));
         HookLibDoneP();
+        SetHookDesktopWayP(nullptr);
         xWindow->OnMessage = nullptr;
         if (xDisplay)
             XCloseDisplay(xDisplay);
@@ -120,6 +123,7 @@ protected:
         XFlush(xDisplay);
     }
 
+    TX11DesktopWay xWay;
     Display* xDisplay = nullptr;
     TApplicationWindow* xWindow = nullptr;
     HHOOK xHook = nullptr;

@@ -9,14 +9,18 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // After Qt: Xlib's macros (None, KeyPress, ...) clash with Qt's names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
@@ -263,6 +267,73 @@ TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
     ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
     EXPECT_EQ(PlanStringF(xInjector.ReadKeyboardF(), u"z"_s, false, 0).Events.front().wScan, 0x15);
     EXPECT_EQ(xInjector.iKeymapReadCountF(), 3u);
+}
+
+// The keyboard state is asked for right after each job and kept while no key or state change
+// is reported: the next job then types without waiting for the server. Whatever another client
+// does in between must make the next job ask again, or it would type with a stale state.
+TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
+{
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
+    std::unique_ptr<Display, int (*)(Display*)> xOther(XOpenDisplay(nullptr), &XCloseDisplay);
+    ASSERT_TRUE(xOther);
+    // A key pressed and released by another client that changes no XKB state (xdotool would
+    // switch the group to find a key's symbol): only the raw key events tell of it.
+    const auto LetterP = [&] {
+        const KeyCode iQ = XKeysymToKeycode(xOther.get(), XK_q);
+        XTestFakeKeyEvent(xOther.get(), iQ, True, CurrentTime);
+        XTestFakeKeyEvent(xOther.get(), iQ, False, CurrentTime);
+        XSync(xOther.get(), False);
+    };
+    const auto XdotoolP = [](QStringList Args) { return [Args] { ASSERT_EQ(RunF(u"xdotool"_s, Args).iExit, 0); }; };
+    struct TCase
+    {
+        const char* sWhat;
+        std::function<void()> Before; // after the previous job
+        std::function<void()> After;  // undoes Before after this job
+        QString sOthers;              // what the receiver gets from Before
+        bool fWaits;                  // the job must ask the server before its keys
+    };
+    // What undoes a case happens after its job and before the next one, so a case after one
+    // with an undo waits too.
+    const std::vector<TCase> Cases{
+        {"nothing happened", {}, {}, {}, false},
+        {"a letter pressed and released", LetterP, {}, u"q"_s, true},
+        {"nothing happened again", {}, {}, {}, false},
+        {"another client holds Shift",
+         XdotoolP({u"keydown"_s, u"shift"_s}),
+         XdotoolP({u"keyup"_s, u"shift"_s}),
+         {},
+         true},
+        {"another client holds Ctrl and Alt",
+         XdotoolP({u"keydown"_s, u"ctrl+alt"_s}),
+         XdotoolP({u"keyup"_s, u"ctrl+alt"_s}),
+         {},
+         true},
+        {"Caps Lock switched on", XdotoolP({u"key"_s, u"Caps_Lock"_s}), XdotoolP({u"key"_s, u"Caps_Lock"_s}), {}, true},
+    };
+    auto xInjector = std::make_shared<TXTypingInjector>();
+    TVxKeyboard::SetInjectorP(xInjector);
+    const auto Release = qScopeGuard([] { TVxKeyboard::SetInjectorP(nullptr); });
+    TReceiver xReceiver;
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    const QString sText = u"Ab-1.5,7\r"_s;
+    TVxKeyboard::SendString(sText, false);
+    ASSERT_EQ(xReceiver.sTakeF(sText.size()), sText);
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sWhat);
+        if (c.Before)
+            c.Before();
+        if (!c.sOthers.isEmpty())
+            ASSERT_EQ(xReceiver.sTakeF(c.sOthers.size()), c.sOthers);
+        const std::uint64_t iWaitsBefore = xInjector->iStateWaitCountF();
+        TVxKeyboard::SendString(sText, false);
+        EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
+        EXPECT_EQ(xInjector->iStateWaitCountF() - iWaitsBefore, c.fWaits ? 1u : 0u);
+        if (c.After)
+            c.After();
+    }
+    EXPECT_FALSE(xReceiver.fFocusLost());
 }
 
 TEST(TypingToolTest, WrongArgumentsAreRefused)

@@ -4,6 +4,7 @@
 
 #include "app/tessaroHookm.h"
 #include "platform/VirtualKeys.h"
+#include "platform/x11/X11DesktopWay.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,6 +33,7 @@ class HookTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SetHookDesktopWayP(&xWay);
         xWindow = xApplicationWindowF();
         xWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) {
             Received.push_back({Msg.Msg(), Msg.WParam, Msg.LParam, xWindow->fHookKeyDownF(VK_SHIFT),
@@ -42,6 +44,7 @@ protected:
     void TearDown() override
     {
         HookLibDoneP();
+        SetHookDesktopWayP(nullptr);
         xWindow->OnMessage = nullptr;
     }
 
@@ -61,6 +64,7 @@ protected:
         return TestSupport::fWaitForF([&] { return Received.size() > iBefore; }, 2000);
     }
 
+    TX11DesktopWay xWay;
     TApplicationWindow* xWindow = nullptr;
     std::vector<TReceived> Received;
 };

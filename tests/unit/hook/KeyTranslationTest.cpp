@@ -2,7 +2,7 @@
 // symbol, keypad keys by NumLock, the modifier keys, names, and the way back.
 
 #include "platform/VirtualKeys.h"
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include <gtest/gtest.h>
 

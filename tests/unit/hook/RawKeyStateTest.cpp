@@ -4,7 +4,7 @@
 
 #include "platform/VirtualKeys.h"
 #include "platform/x11/XRawKeys.h"
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
 #include "platform/fake/RecordingKeyInjector.h"
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>

@@ -1,4 +1,4 @@
-#include "platform/x11/XVirtualKeys.h"
+#include "platform/xkb/XkbVirtualKeys.h"
 
 #include "platform/KeyInjector.h"
 #include "platform/VirtualKeys.h"
@@ -77,7 +77,7 @@ std::uint16_t wOwnVirtualKeyF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode, xkb_l
 
 } // namespace
 
-TXKeyLayouts::TXKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout)
+TXkbKeyLayouts::TXkbKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout)
     : xState_(xKeymap ? xkb_state_new(xKeymap) : nullptr)
 {
     // The active layout as the server's locked group; the state applies each key's rule.
@@ -85,7 +85,7 @@ TXKeyLayouts::TXKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout)
         xkb_state_update_mask(xState_.get(), 0, 0, 0, 0, 0, iLayout);
 }
 
-xkb_layout_index_t TXKeyLayouts::iLayoutOfKeyF(xkb_keycode_t iKeycode) const
+xkb_layout_index_t TXkbKeyLayouts::iLayoutOfKeyF(xkb_keycode_t iKeycode) const
 {
     return xState_ ? xkb_state_key_get_layout(xState_.get(), iKeycode) : XKB_LAYOUT_INVALID;
 }
@@ -460,7 +460,7 @@ std::uint16_t wVirtualKeyOfKeycodeF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode,
                                     xkb_keysym_t iSymNow)
 {
     if (xKeymap) {
-        const xkb_layout_index_t iKeyLayout = TXKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
+        const xkb_layout_index_t iKeyLayout = TXkbKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
         if (iKeyLayout != XKB_LAYOUT_INVALID) {
             if (const std::uint16_t wVk = wOwnVirtualKeyF(xKeymap, iKeycode, iKeyLayout, iSymNow))
                 return wVk;
@@ -478,7 +478,7 @@ xkb_keycode_t iKeycodeOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_
     const auto fMatchF = [wVk](std::uint16_t wKeyVk) {
         return wKeyVk != 0 && (wKeyVk == wVk || wGenericVirtualKeyF(wKeyVk) == wVk);
     };
-    const TXKeyLayouts xLayouts(xKeymap, iLayout);
+    const TXkbKeyLayouts xLayouts(xKeymap, iLayout);
     const xkb_keycode_t iMin = xkb_keymap_min_keycode(xKeymap);
     const xkb_keycode_t iMax = xkb_keymap_max_keycode(xKeymap);
     // Pass 0: keys whose own symbol and US position both name wVk (the real right Alt key,
@@ -523,7 +523,7 @@ QString sKeyNameOfVirtualKeyF(xkb_keymap* xKeymap, std::uint16_t wVk, xkb_layout
     const xkb_keycode_t iKeycode = iKeycodeOfVirtualKeyF(xKeymap, wVk, iLayout);
     if (iKeycode == 0)
         return {};
-    const xkb_layout_index_t iKeyLayout = TXKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
+    const xkb_layout_index_t iKeyLayout = TXkbKeyLayouts(xKeymap, iLayout).iLayoutOfKeyF(iKeycode);
     if (iKeyLayout == XKB_LAYOUT_INVALID)
         return {};
     xkb_keysym_t iSym = iLevelSymF(xKeymap, iKeycode, iKeyLayout, 0);

@@ -32,10 +32,10 @@ std::uint16_t wScanCodeOfEvdevF(std::uint16_t wEvdev);
 // layouts follows its own out-of-range rule from the keymap (wrap, clamp or redirect to a
 // fixed layout), exactly as the server translates it. The planner and the translations below
 // all look keys up through it.
-class TXKeyLayouts
+class TXkbKeyLayouts
 {
 public:
-    TXKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout);
+    TXkbKeyLayouts(xkb_keymap* xKeymap, xkb_layout_index_t iLayout);
     // XKB_LAYOUT_INVALID for a key without layouts or without a keymap.
     xkb_layout_index_t iLayoutOfKeyF(xkb_keycode_t iKeycode) const;
 
@@ -48,7 +48,7 @@ private:
 };
 
 // The virtual key (sided modifiers) of X keycode iKeycode while layout iLayout of xKeymap is
-// active (the key's own layout through TXKeyLayouts).
+// active (the key's own layout through TXkbKeyLayouts).
 // iSymNow is the symbol the key gives in the current keyboard state; it decides keypad keys
 // (NumLock). XKB_KEY_NoSymbol takes NumLock as on. 0 when the key has no virtual key.
 std::uint16_t wVirtualKeyOfKeycodeF(xkb_keymap* xKeymap, xkb_keycode_t iKeycode, xkb_layout_index_t iLayout,

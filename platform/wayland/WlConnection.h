@@ -1,0 +1,88 @@
+#pragma once
+// One client connection to the Wayland compositor of $WAYLAND_DISPLAY, set up alike for every
+// Wayland unit of the program (the keymap source, the virtual keyboard): the globals the
+// compositor announces, binding them, and the events read and dispatched from the Qt event
+// loop (a socket notifier on the connection's descriptor). A connection that breaks (the
+// compositor ended, a protocol error) stays broken: every later request raises Exception with
+// the reason, and OnLost says so once. A new connection is a new object.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct wl_display;
+struct wl_interface;
+struct wl_registry;
+class QSocketNotifier;
+
+// The display the program's Wayland connections go to, for error texts: $WAYLAND_DISPLAY, or
+// "(WAYLAND_DISPLAY nicht gesetzt)".
+QString sWaylandDisplayNameF();
+
+class TWlConnection
+{
+public:
+    // One global as the compositor announced it.
+    struct TGlobal
+    {
+        std::uint32_t iName = 0;
+        QString sInterface;
+        std::uint32_t iVersion = 0;
+    };
+
+    // Connects and reads the announced globals (one round trip). Raises Exception when no
+    // compositor answers.
+    TWlConnection();
+    ~TWlConnection();
+    TWlConnection(const TWlConnection&) = delete;
+    TWlConnection& operator=(const TWlConnection&) = delete;
+
+    wl_display* xDisplayF() const { return xDisplay_; }
+
+    const std::vector<TGlobal>& GlobalsF() const { return Globals_; }
+    bool fHasGlobalF(const char* sInterface) const;
+
+    // Binds the first announced global of xInterface's name at the lower of its announced version
+    // and iMaxVersion. Raises Exception when the compositor does not announce it.
+    void* xBindF(const wl_interface* xInterface, std::uint32_t iMaxVersion, std::uint32_t* xVersion = nullptr);
+
+    // Sends every request and waits until the compositor has handled them and its answers are
+    // dispatched. Raises Exception when the connection is lost.
+    void RoundtripP();
+
+    // Sends the queued requests now. Raises Exception when the connection is lost or the
+    // compositor does not take them.
+    void FlushP();
+
+    // Raises Exception with the reason when the connection is lost.
+    void CheckAliveP() const;
+    bool fLostF() const { return !sLostReason_.isEmpty(); }
+    const QString& sLostReasonF() const { return sLostReason_; }
+    // The interface and code of the protocol error that ended the connection; empty and 0 when
+    // it ended otherwise or lives.
+    const QString& sErrorInterfaceF() const { return sErrorInterface_; }
+    std::uint32_t iErrorCodeF() const { return iErrorCode_; }
+
+    // Called once, from the event loop or from a failing request, when the connection breaks.
+    std::function<void(const QString& sReason)> OnLost;
+
+private:
+    void ReadP();
+    void DispatchPendingP();
+    void LoseP(const QString& sReason);
+    void CheckErrorP();
+
+    static void GlobalP(void* xData, wl_registry* xRegistry, std::uint32_t iName, const char* sInterface,
+                        std::uint32_t iVersion);
+    static void GlobalRemoveP(void* xData, wl_registry* xRegistry, std::uint32_t iName);
+
+    wl_display* xDisplay_ = nullptr;
+    wl_registry* xRegistry_ = nullptr;
+    std::vector<TGlobal> Globals_;
+    std::unique_ptr<QSocketNotifier> xNotifier_;
+    QString sLostReason_;
+    QString sErrorInterface_;
+    std::uint32_t iErrorCode_ = 0;
+};

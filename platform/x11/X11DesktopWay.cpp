@@ -1,0 +1,29 @@
+#include "platform/x11/X11DesktopWay.h"
+
+#include "platform/SysUtils.h"
+#include "platform/x11/XRawKeys.h"
+#include "platform/x11/XTyping.h"
+
+TX11DesktopWay::TX11DesktopWay() : xInjector_(std::make_shared<TXTypingInjector>()) {}
+
+TX11DesktopWay::~TX11DesktopWay() = default;
+
+QString TX11DesktopWay::sNameF() const
+{
+    return QStringLiteral("X11 (XTest)");
+}
+
+std::shared_ptr<TKeyInjector> TX11DesktopWay::xInjectorF()
+{
+    return xInjector_;
+}
+
+std::unique_ptr<QObject> TX11DesktopWay::xKeySourceF(TKeyProc KeyProc, QString& sWhyNot)
+{
+    try {
+        return std::make_unique<TXRawKeys>(std::move(KeyProc));
+    } catch (const Exception& e) {
+        sWhyNot = e.Message();
+        return nullptr;
+    }
+}

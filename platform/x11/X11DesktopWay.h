@@ -1,0 +1,22 @@
+#pragma once
+// The X11 way of the desktop seam: typing with XTest (TXTypingInjector), the desktop's keys from
+// XInput2 raw events (TXRawKeys), the program's own typing told apart by the marks the injector
+// puts around each job. Under a Wayland compositor it reaches XWayland windows only.
+
+#include "platform/DesktopWay.h"
+
+class TXTypingInjector;
+
+class TX11DesktopWay final : public TDesktopWay
+{
+public:
+    TX11DesktopWay();
+    ~TX11DesktopWay() override;
+
+    QString sNameF() const override;
+    std::shared_ptr<TKeyInjector> xInjectorF() override;
+    std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
+
+private:
+    std::shared_ptr<TXTypingInjector> xInjector_;
+};
