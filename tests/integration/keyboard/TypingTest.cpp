@@ -324,8 +324,9 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
         SCOPED_TRACE(c.sWhat);
         if (c.Before)
             c.Before();
-        if (!c.sOthers.isEmpty())
+        if (!c.sOthers.isEmpty()) {
             ASSERT_EQ(xReceiver.sTakeF(c.sOthers.size()), c.sOthers);
+        }
         const std::uint64_t iWaitsBefore = xInjector->iStateWaitCountF();
         TVxKeyboard::SendString(sText, false);
         EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
