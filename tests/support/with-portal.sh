@@ -22,8 +22,9 @@
 # The remote-desktop backend (tests/support/portal/remote_desktop_backend.py, bus name
 # $TESSARO_PORTAL_BACKEND_NAME) is always there. Further backends, for other portal interfaces,
 # come from --backend options or from $TESSARO_PORTAL_BACKENDS (the same entries separated by
-# blanks): SCRIPT is run by /usr/bin/python3 with BUS_NAME as its argument and must take that
-# name on the session bus; INTERFACES are the org.freedesktop.impl.portal.* interfaces it serves.
+# blanks): SCRIPT is run by /usr/bin/python3 with the arguments --name BUS_NAME and must take
+# that name on the session bus; INTERFACES are the org.freedesktop.impl.portal.* interfaces it
+# serves (tests/support/portal/global_shortcuts_backend.py fits).
 #
 # COMMAND sees WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP, the private
 # XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, TESSARO_TEST_LAYOUT,
@@ -207,7 +208,7 @@ EOF
     cat >"$tmp/services/$bus_name.service" <<EOF
 [D-BUS Service]
 Name=$bus_name
-Exec=/bin/sh -c 'exec /usr/bin/python3 "$script" "$bus_name" >>"$tmp/log/$bus_name.log" 2>&1'
+Exec=/bin/sh -c 'exec /usr/bin/python3 "$script" --name "$bus_name" >>"$tmp/log/$bus_name.log" 2>&1'
 EOF
 done
 

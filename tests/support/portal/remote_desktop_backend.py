@@ -23,11 +23,12 @@ that disconnects), so killing the backend ends the typing for real. The sessions
 that leaves the bus are ended as well: its clients cannot close them any more, and a key it left
 pressed would stay down (and repeat) in mutter for as long as the session lives.
 
-Run by Debian's /usr/bin/python3 (python3-dbus, python3-gi); the bus name comes from the first
-argument (default org.freedesktop.impl.portal.desktop.tessarotest). Prints "ready" when the
-name is owned.
+Run by Debian's /usr/bin/python3 (python3-dbus, python3-gi):
+  remote_desktop_backend.py [--name BUS_NAME]   (default org.freedesktop.impl.portal.desktop.tessarotest)
+Prints "ready" when the name is taken.
 """
 
+import argparse
 import os
 import sys
 
@@ -225,7 +226,10 @@ class Control(dbus.service.Object):
 
 
 def main():
-    bus_name = sys.argv[1] if len(sys.argv) > 1 else 'org.freedesktop.impl.portal.desktop.tessarotest'
+    parser = argparse.ArgumentParser(description='Remote-desktop backend of the portal tests')
+    parser.add_argument('--name', default='org.freedesktop.impl.portal.desktop.tessarotest',
+                        help='the bus name to take')
+    bus_name = parser.parse_args().name
     approve = os.environ.get('TESSARO_PORTAL_APPROVE', 'yes')
     if approve not in ANSWERS:
         log('TESSARO_PORTAL_APPROVE must be yes, no or other, not ' + approve)
