@@ -15,6 +15,7 @@
 #include "platform/portal/GlobalShortcuts.h"
 #include "platform/widgets/Application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -223,6 +224,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
 
 TfmMain::~TfmMain()
 {
+    LeaveDesktopWayP();
     if (TSessionService* xService = xSession_.data()) {
         xService->OnRequestReading = nullptr;
         xService->OnShow = nullptr;
@@ -352,6 +354,46 @@ void TfmMain::ServeSessionP(TSessionService& xService)
     xService.OnShow = [this] { RestoreP(); };
     if (!xService.sNoBusWhyF().isEmpty())
         VxLogErrorP(xService.sNoBusWhyF());
+}
+
+void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
+{
+    xDesktopWay_ = &xWay;
+    xWay.OnStateChanged = [this](const QString& sLine) {
+        VxLogP(sLine);
+        MeasStatusP(sLine);
+    };
+    if (xIni != nullptr)
+        xWay.SetRestoreTokenP(xIni->sReadStringF(u"Desktop"_s, u"RestoreToken"_s, QString()));
+    xWay.OnRestoreToken = [this](const QString& sToken) {
+        if (xIni == nullptr)
+            return;
+        // Written through at once: the program may end without an orderly close. A token the
+        // file cannot hold (a line break) is not kept.
+        try {
+            xIni->WriteStringP(u"Desktop"_s, u"RestoreToken"_s, sToken);
+        } catch (const Exception& e) {
+            VxLogErrorP(u"Freigabe der Tastatureingabe nicht gespeichert: "_s + e.Message());
+        }
+    };
+    if (xWay.fAsksApprovalF() && acDesktopRetry == nullptr) {
+        acDesktopRetry = new QAction(u"Tastatureingabe erneut anfragen"_s, this);
+        acDesktopRetry->setObjectName(u"acDesktopRetry"_s);
+        connect(acDesktopRetry, &QAction::triggered, this, [this] {
+            if (xDesktopWay_ != nullptr)
+                xDesktopWay_->AskAgainP();
+        });
+        ppmMain->insertAction(acExit, acDesktopRetry);
+    }
+}
+
+void TfmMain::LeaveDesktopWayP()
+{
+    if (xDesktopWay_ == nullptr)
+        return;
+    xDesktopWay_->OnStateChanged = nullptr;
+    xDesktopWay_->OnRestoreToken = nullptr;
+    xDesktopWay_ = nullptr;
 }
 
 void TfmMain::HookInstallP()

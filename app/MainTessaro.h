@@ -24,6 +24,7 @@ class TGlobalShortcuts;
 class TRegConfig;
 class TSessionService;
 class TfrVxKeyboardHotkey;
+class TDesktopWay;
 
 class TfmMain : public TfmVxMainTnaFly, public TVxMeasHost
 {
@@ -53,6 +54,15 @@ public:
     // Serves the session bus's methods through xService (request, show the window) until this
     // window ends; logs why there is no guard against a second start when it found no bus.
     void ServeSessionP(TSessionService& xService);
+
+    // The desktop way the program typed through: its later states reach the protocol log and
+    // the status line, the approval it may keep across starts lives in the settings (section
+    // "Desktop", key "RestoreToken"), and a way that asks the user for approval gets the tray
+    // menu entry "Tastatureingabe erneut anfragen" (acDesktopRetry), its only road to ask again.
+    void ServeDesktopWayP(TDesktopWay& xWay);
+    // Leaves the way before it goes.
+    void LeaveDesktopWayP();
+    QAction* acDesktopRetry = nullptr;
 
     // Server, port (1883 unless the text is a port number), base topic, then disconnect and
     // connect.
@@ -140,6 +150,7 @@ private:
     bool fShortcutBound_ = false;
 
     bool fMainDestroyed_ = false;
+    TDesktopWay* xDesktopWay_ = nullptr;
 };
 
 // The main window; set before its construction completes, cleared when it ends.

@@ -71,13 +71,10 @@ int main(int argc, char** argv)
         for (const QString& sLine : xDesktop.LogLines)
             VxLogP(sLine);
         xMain->MeasStatusP(xDesktop.sStatus);
-        xDesktop.xWay->OnStateChanged = [xMain](const QString& sLine) {
-            VxLogP(sLine);
-            xMain->MeasStatusP(sLine);
-        };
+        xMain->ServeDesktopWayP(*xDesktop.xWay);
         xMain->show();
         iExit = TApplication::exec();
-        xDesktop.xWay->OnStateChanged = nullptr;
+        xMain->LeaveDesktopWayP();
         xMain->DestroyP();
     }
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);

@@ -59,7 +59,7 @@ std::unique_ptr<QObject> TPortalDesktopWay::xKeySourceF(TKeyProc, QString& sWhyN
     return nullptr;
 }
 
-void TPortalDesktopWay::RetryP()
+void TPortalDesktopWay::AskAgainP()
 {
     xInjector_->RetryP();
 }

@@ -34,12 +34,12 @@ public:
     std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
 
     // The user's action after a refusal or a lost session: asks for a session again.
-    void RetryP();
+    bool fAsksApprovalF() const override { return true; }
+    void AskAgainP() override;
 
     // The restore token kept from an earlier run (interface version 2 and later); set it before
     // the event loop runs. OnRestoreToken hands out a new one to keep.
-    void SetRestoreTokenP(const QString& sToken);
-    std::function<void(const QString& sToken)> OnRestoreToken;
+    void SetRestoreTokenP(const QString& sToken) override;
 
     TPortalTypingInjector& InjectorF() { return *xInjector_; }
 

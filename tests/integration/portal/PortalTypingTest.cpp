@@ -316,7 +316,7 @@ TEST_P(PortalRefusalTest, ReadingsAreRefusedUntilTheUserAsksAgain)
     // The user asks again and approves this time.
     TBackend::CallP(u"SetApproval"_s, {u"yes"_s});
     TBackend::CallP(u"SetGrantedDevices"_s, {QVariant::fromValue<uint>(1)});
-    xWay_->RetryP();
+    xWay_->AskAgainP();
     ASSERT_TRUE(fReachesF(TState::Ready)) << Lines_.join(u'\n').toStdString();
     TVxKeyboard::SendString(u"2.5"_s, false);
     // The refused reading was not kept to be typed now.
@@ -438,7 +438,7 @@ TEST_F(PortalTypingTest, RefusedComebackWaitsForTheUser)
     EXPECT_FALSE(sRefusalOfF(u"1"_s).isEmpty());
 
     TBackend::CallP(u"SetApproval"_s, {u"yes"_s});
-    xWay_->RetryP();
+    xWay_->AskAgainP();
     ASSERT_TRUE(fReachesF(TState::Ready)) << Lines_.join(u'\n').toStdString();
     TVxKeyboard::SendString(u"3.5"_s, false);
     EXPECT_EQ(xReceiver.sTakeF(3), u"3.5"_s);
