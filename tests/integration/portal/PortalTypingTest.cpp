@@ -11,6 +11,7 @@
 #include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/portal/PortalDesktopWay.h"
+#include "tests/support/ReceiverProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -42,67 +43,16 @@ namespace {
 // Long enough for a loaded machine: every wait ends as soon as its condition holds.
 constexpr int iWaitMs = 30000;
 
-QString sBinF(const QString& sName)
-{
-    return QCoreApplication::applicationDirPath() + u"/"_s + sName;
-}
 
-// The receiver window on mutter and the text it reported so far.
-class TReceiver
+// The receiver window on mutter: a native Wayland client, whose field loses the focus when the
+// session's keyboard goes and gets it back with the next one.
+class TReceiver : public TestSupport::TReceiverProcess
 {
 public:
     TReceiver()
+        : TReceiverProcess({QProcessEnvironment::systemEnvironment(), QStringLiteral("wayland"), iWaitMs, false})
     {
-        QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
-        xEnv.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
-        xProc_.setProcessEnvironment(xEnv);
-        xProc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&xProc_, &QProcess::readyReadStandardOutput, &xProc_, [this] { ReadP(); });
-        xProc_.start(sBinF(u"tessaro-receiver"_s), {});
-        fStarted = xProc_.waitForStarted(10000) && fWaitForF([this] { return fReady_; }, iWaitMs);
     }
-    ~TReceiver() { TestSupport::StopProcessP(xProc_); }
-
-    // Waits until at least iLength code units arrived and hands over what came. The field loses
-    // the focus when the session's keyboard goes and gets it back with the next one.
-    QString sTakeF(qsizetype iLength)
-    {
-        fWaitForF([&] { return sReceived_.size() >= iLength; }, iWaitMs);
-        return std::exchange(sReceived_, QString());
-    }
-
-    // Waits until what arrived ends with sEnd and hands it over.
-    QString sTakeUntilF(const QString& sEnd)
-    {
-        fWaitForF([&] { return sReceived_.endsWith(sEnd); }, iWaitMs);
-        return std::exchange(sReceived_, QString());
-    }
-
-    bool fStarted = false;
-    bool fFocusLostF() const { return fFocusLost_; }
-
-private:
-    void ReadP()
-    {
-        sPending_ += xProc_.readAllStandardOutput();
-        qsizetype iEnd;
-        while ((iEnd = sPending_.indexOf('\n')) >= 0) {
-            const QByteArray sLine = sPending_.left(iEnd);
-            sPending_.remove(0, iEnd + 1);
-            if (sLine == "ready")
-                fReady_ = true;
-            else if (sLine == "focus-lost")
-                fFocusLost_ = true;
-            else if (sLine.startsWith("text "))
-                sReceived_ += QString::fromUtf8(QByteArray::fromPercentEncoding(sLine.mid(5)));
-        }
-    }
-
-    QProcess xProc_;
-    QByteArray sPending_;
-    QString sReceived_;
-    bool fReady_ = false;
-    bool fFocusLost_ = false;
 };
 
 // The control interface of the test backend (tests/support/portal/remote_desktop_backend.py).
