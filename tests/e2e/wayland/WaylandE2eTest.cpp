@@ -10,7 +10,8 @@
 //   With the X11 way forced, a native window gets nothing and the program says why. While the
 //   program's own window has the focus nothing is typed anywhere.
 // - DemoOnSway: the README's demonstration (tools/run.sh) on sway: the readings of its
-//   simulator arrive in its note window.
+//   simulator arrive in its note window. It needs a sway of its own (ctest runs it as
+//   test_e2e_wayland_demo): the program tests keep sway from focusing the program's window.
 //
 // The program runs with LANG and LC_ALL de_DE.UTF-8. The C library need not know that locale:
 // Qt takes the number format from the variables' names, so "12.345" becomes "12,345" either way.
@@ -73,9 +74,6 @@ protected:
         fKeyboard = xSway->fStartKeyboardF(QStringLiteral(TESSARO_SWAY_KEYBOARD));
         xReader = std::make_unique<TE2eScreenReader>();
         fReader = xReader->fStartF();
-        // A window named "tessaro" takes no focus when it appears, as the program's window does
-        // not where a tray takes it: the receiver keeps the focus while the program starts.
-        fNoFocus = TestSupport::fRunF(u"swaymsg"_s, {u"no_focus [title=\"^tessaro$\"]"_s});
     }
     static void TearDownTestSuite()
     {
@@ -88,11 +86,6 @@ protected:
         ASSERT_TRUE(TE2eSway::fInSwayF()) << "runs under tests/support/with-sway.sh";
         ASSERT_TRUE(fKeyboard) << "the seat's keyboard did not start";
         ASSERT_TRUE(fReader) << "the accessibility bus did not start";
-        ASSERT_TRUE(fNoFocus) << "sway refused no_focus";
-        ASSERT_TRUE(xDesk.fStartBrokerF());
-        xDesk.ProgramEnv = xReader->ProgramEnvF();
-        xDesk.ProgramEnv[u"LC_ALL"_s] = u"de_DE.UTF-8"_s;
-        xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
     }
 
     QStringList ProgramTextsF() { return xReader->TextsF(u"tessaro"_s); }
@@ -139,7 +132,35 @@ protected:
     static inline std::unique_ptr<TE2eScreenReader> xReader;
     static inline bool fKeyboard = false;
     static inline bool fReader = false;
+    // Set once sway keeps the focus from the program's window (for the rest of sway's life).
     static inline bool fNoFocus = false;
+};
+
+// The program started by the test, with its own broker.
+class ProgramOnSway : public SwayE2e
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SwayE2e::SetUpTestSuite();
+        // A window named "tessaro" takes no focus when it appears, as the program's window does
+        // not where a tray takes it: the receiver keeps the focus while the program starts.
+        if (TE2eSway::fInSwayF())
+            fNoFocus = TestSupport::fRunF(u"swaymsg"_s, {u"no_focus [title=\"^tessaro$\"]"_s});
+    }
+
+    void SetUp() override
+    {
+        SwayE2e::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(fNoFocus) << "sway refused no_focus";
+        ASSERT_TRUE(xDesk.fStartBrokerF());
+        xDesk.ProgramEnv = xReader->ProgramEnvF();
+        xDesk.ProgramEnv[u"LC_ALL"_s] = u"de_DE.UTF-8"_s;
+        xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
+    }
+
     TE2eDesktop xDesk{QStringLiteral(TESSARO_PROGRAM), QStringLiteral(TESSARO_RECEIVER)};
 };
 
@@ -161,11 +182,11 @@ void PrintTo(const TSessionCase& c, std::ostream* os)
     *os << c.sName;
 }
 
-class ProgramOnSway : public SwayE2e, public ::testing::WithParamInterface<TSessionCase>
+class ProgramSessions : public ProgramOnSway, public ::testing::WithParamInterface<TSessionCase>
 {
 };
 
-TEST_P(ProgramOnSway, SimulatorReadingIsTypedConvertedAndTheRetainedOneIsNot)
+TEST_P(ProgramSessions, SimulatorReadingIsTypedConvertedAndTheRetainedOneIsNot)
 {
     const TSessionCase& c = GetParam();
     // The retained reading waits on the broker for the program's subscription.
@@ -205,7 +226,7 @@ TEST_P(ProgramOnSway, SimulatorReadingIsTypedConvertedAndTheRetainedOneIsNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sessions, ProgramOnSway,
+    OnSway, ProgramSessions,
     ::testing::Values(
         TSessionCase{"WaylandProgram", QString(), u"xdg_shell"_s, QString(), u"wayland"_s, sWlrootsWay, true},
         TSessionCase{"XWaylandProgram", u"xcb"_s, u"xwayland"_s, QString(), u"wayland"_s, sWlrootsWay, true},
@@ -215,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The program's own window has the focus: the reading is typed nowhere, and the next one, with
 // the receiver in front again, arrives alone.
-TEST_F(SwayE2e, OwnWindowInFrontGetsNothing)
+TEST_F(ProgramOnSway, OwnWindowInFrontGetsNothing)
 {
     ASSERT_TRUE(xDesk.fStartReceiverF());
     const qint64 iReceiver = xSway->FocusedF().iPid;
@@ -235,5 +256,89 @@ TEST_F(SwayE2e, OwnWindowInFrontGetsNothing)
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"4,5\r"_s)) << "received: " << testing::PrintToString(xDesk.sReceivedF());
     EXPECT_TRUE(xDesk.fTerminateProgramF());
 }
+
+// The README's demonstration on sway: tools/run.sh with its own broker, simulator and note
+// window, with XWayland and without.
+struct TDemoCase
+{
+    const char* sName;
+    bool fXWayland;
+};
+
+void PrintTo(const TDemoCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
+class DemoOnSway : public SwayE2e, public ::testing::WithParamInterface<TDemoCase>
+{
+protected:
+    void SetUp() override
+    {
+        // The demo must win the focus from the program's window as on the user's desktop.
+        if (fNoFocus)
+            GTEST_SKIP() << "this sway keeps the focus from the program's window since ProgramOnSway ran; the "
+                            "demo runs in a sway of its own (ctest test_e2e_wayland_demo)";
+        SwayE2e::SetUp();
+    }
+    void TearDown() override { TestSupport::StopProcessP(xRun, 15000); }
+
+    QString sRunOutputF()
+    {
+        sRunOutput += QString::fromUtf8(xRun.readAll());
+        return sRunOutput;
+    }
+
+    QProcess xRun;
+    QString sRunOutput;
+};
+
+TEST_P(DemoOnSway, SimulatorReadingsArriveInTheNoteWindow)
+{
+    QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
+    const QMap<QString, QString> ReaderEnv = xReader->ProgramEnvF();
+    for (auto It = ReaderEnv.cbegin(); It != ReaderEnv.cend(); ++It)
+        xEnv.insert(It.key(), It.value());
+    xEnv.remove(u"QT_QPA_PLATFORM"_s);
+    if (!GetParam().fXWayland)
+        xEnv.remove(u"DISPLAY"_s);
+    xRun.setProcessEnvironment(xEnv);
+    xRun.setProcessChannelMode(QProcess::MergedChannels);
+    // The demo's first settings (--reset): readings as they come, with Enter.
+    xRun.start(u"bash"_s, {QStringLiteral(TESSARO_RUN_SCRIPT), u"--no-install"_s, u"--build-dir"_s,
+                           QStringLiteral(TESSARO_BUILD_DIR), u"--every"_s, u"300"_s, u"--reset"_s});
+    ASSERT_TRUE(fWaitForF(
+        [&] { return sRunOutputF().contains(u"End the demo"_s) || xRun.state() == QProcess::NotRunning; }, 120000))
+        << sRunOutputF().toStdString();
+    ASSERT_TRUE(sRunOutputF().contains(u"End the demo"_s)) << sRunOutputF().toStdString();
+
+    // Whole lines in the note window, each a reading of the simulator (10.000 to 12.500).
+    const QRegularExpression xReading(u"^1[0-2]\\.\\d{3}$"_s);
+    QStringList Lines;
+    const bool fArrived = fWaitForF(
+        [&] {
+            Lines = xReader->TextsF(u"tessaro-demo-pad"_s).join(u'\n').split(u'\n');
+            return Lines.filter(xReading).size() >= 3;
+        },
+        30000);
+    EXPECT_TRUE(fArrived) << "the note window shows:\n"
+                          << Lines.join(u'\n').toStdString() << "\nthe program shows:\n"
+                          << sShownF(xReader->TextsF(u"tessaro"_s)) << "\nrun.sh:\n"
+                          << sRunOutputF().toStdString();
+    EXPECT_EQ(xSway->FocusedF().sAppId, u"tessaro-demo-pad"_s);
+    EXPECT_TRUE(fLoggedF(xReader->TextsF(u"tessaro"_s), sWlrootsWay)) << sShownF(xReader->TextsF(u"tessaro"_s));
+    EXPECT_FALSE(sRunOutputF().contains(u"Press F9"_s)) << "the X11 hint on Wayland";
+    ScreenshotP(u"Demo"_s + QString::fromLatin1(GetParam().sName));
+
+    // The end of the script ends everything it started.
+    xRun.terminate();
+    ASSERT_TRUE(xRun.waitForFinished(15000));
+    EXPECT_EQ(xRun.exitCode(), 143) << sRunOutputF().toStdString();
+    EXPECT_TRUE(fWaitForF([&] { return xSway->WindowsF().isEmpty(); }, 10000)) << "windows left after the demo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, DemoOnSway,
+                         ::testing::Values(TDemoCase{"WithXWayland", true}, TDemoCase{"WaylandOnly", false}),
+                         [](const auto& xInfo) { return std::string(xInfo.param.sName); });
 
 } // namespace
