@@ -46,7 +46,28 @@ bool TE2eSway::fInSwayF()
 
 bool TE2eSway::fStartKeyboardF(const QString& sKeyboard, const QString& sLayout)
 {
-    return TestSupport::fStartAndWaitForLineF(xKeyboard_, sKeyboard, {u"--layout"_s, sLayout}, u"ready"_s, 15000);
+    const bool fStarted =
+        TestSupport::fStartAndWaitForLineF(xKeyboard_, sKeyboard, {u"--layout"_s, sLayout}, u"ready"_s, 15000);
+    sKeyboardOutput_ = xKeyboard_.property("tessaroOutput").toString();
+    return fStarted;
+}
+
+bool TE2eSway::fTouchKeyboardF()
+{
+    sKeyboardOutput_ += QString::fromUtf8(xKeyboard_.readAll());
+    const qsizetype iBefore = sKeyboardOutput_.count(u"touched\n"_s);
+    xKeyboard_.write("touch\n");
+    const bool fTouched = TestSupport::fWaitForF(
+        [&] {
+            sKeyboardOutput_ += QString::fromUtf8(xKeyboard_.readAll());
+            return sKeyboardOutput_.count(u"touched\n"_s) > iBefore || xKeyboard_.state() == QProcess::NotRunning;
+        },
+        10000);
+    if (!fTouched || sKeyboardOutput_.count(u"touched\n"_s) <= iBefore) {
+        ADD_FAILURE() << "the seat's keyboard did not report the touch: " << sKeyboardOutput_.toStdString();
+        return false;
+    }
+    return true;
 }
 
 QList<TSwayWindow> TE2eSway::WindowsF()

@@ -33,6 +33,9 @@ public:
     // The seat's keyboard with sLayout (sKeyboard: the built tessaro-sway-keyboard); true once it
     // is on the seat.
     bool fStartKeyboardF(const QString& sKeyboard, const QString& sLayout = QStringLiteral("de"));
+    // The user presses Shift on that keyboard: the seat's keymap is its own again (after another
+    // program's virtual keyboard typed). True once the keyboard reports it.
+    bool fTouchKeyboardF();
 
     // Every window of the tree; empty when swaymsg fails (the test is failed then).
     QList<TSwayWindow> WindowsF();
@@ -48,4 +51,5 @@ public:
 
 private:
     QProcess xKeyboard_;
+    QString sKeyboardOutput_;
 };
