@@ -58,25 +58,40 @@ done
 case "$every" in '' | *[!0-9]*) echo "run.sh: --every needs a number of milliseconds" >&2; exit 2 ;; esac
 case "$mac" in */* | *+* | *'#'*) echo "run.sh: a MAC address holds no /, + or #" >&2; exit 2 ;; esac
 
-# Tessaro types into the windows of an X11 desktop; without one there is nothing to show.
+# Tessaro types into the windows of a desktop session, X11 or Wayland; without one there is
+# nothing to show. On Wayland it chooses its way to type by itself (the compositor's virtual
+# keyboard where there is one, as on sway), so the demo needs no XWayland there: nothing here
+# forces X11 on a Wayland session.
 no_display() {
     cat >&2 <<EOF
 run.sh: $1
-Tessaro types measurement values into the windows of an X11 desktop, so the demo needs one.
-Start this command from a terminal on your desktop session (X11, or Wayland with XWayland),
-or run the tests instead, which bring their own virtual display: bash tools/test.sh
+Tessaro types measurement values into the windows of a desktop session (X11 or Wayland), so
+the demo needs one. Start this command from a terminal on your desktop session, or run the
+tests instead, which bring their own virtual display: bash tools/test.sh
 EOF
     exit 1
 }
-if [ -z "${DISPLAY:-}" ]; then
-    no_display "no display: the DISPLAY variable is not set."
+wayland_socket() { # the socket that WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR, or a path)
+    case "$WAYLAND_DISPLAY" in
+    /*) echo "$WAYLAND_DISPLAY" ;;
+    *) echo "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY" ;;
+    esac
+}
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    session=wayland
+    [ -S "$(wayland_socket)" ] ||
+        no_display "the Wayland display \"$WAYLAND_DISPLAY\" cannot be reached (no socket $(wayland_socket))."
+elif [ -n "${DISPLAY:-}" ]; then
+    session=x11
+else
+    no_display "no display: the DISPLAY variable is not set, nor WAYLAND_DISPLAY."
 fi
 
 if [ "$install" = 1 ]; then
     bash "$here/install-deps.sh"
 fi
 
-if ! xdpyinfo >/dev/null 2>&1; then
+if [ "$session" = x11 ] && ! xdpyinfo >/dev/null 2>&1; then
     no_display "the display \"$DISPLAY\" cannot be opened."
 fi
 
@@ -209,15 +224,36 @@ tessaro_pid=$!
 pids+=("$tessaro_pid")
 
 if [ "$pad" = 1 ]; then
+    # The note window comes once Tessaro's window has settled: on Wayland, Qt 6.4 lets a window
+    # that loses the focus in its first moments go on believing that it has it (measured on
+    # sway 1.7), and Tessaro then refuses every reading as one typed into its own window. Its
+    # connection to the private broker comes well after its window; a broker of the user's
+    # cannot be watched, so there a pause stands in for it.
+    if [ -z "$broker" ]; then
+        wait_for_line "$demo/run/mosquitto.log" 20 " as tessaro_" "$tessaro_pid" || true
+    elif [ "$session" = wayland ]; then
+        sleep 2
+    fi
     "$bin/tessaro-demo-pad" >"$demo/run/pad.log" 2>&1 &
     pids+=($!)
 fi
 
 cat <<EOF
 
-Tessaro runs in the notification area (tray). Readings are typed into the window that has
-the keyboard focus: the note window "Tessaro-Demo", or any window you click into.
-Press F9 in a window to ask the simulator for a reading at once.
+Tessaro runs in the notification area (tray), or as a window where the desktop has none.
+Readings are typed into the window that has the keyboard focus: the note window
+"Tessaro-Demo", or any window you click into.
+EOF
+if [ "$session" = wayland ]; then
+    cat <<EOF
+On Wayland a program hears no keys in other programs' windows unless the desktop offers a
+way: where Tessaro has none, it writes "keyboard hook not installed: ..." on this terminal and
+F9 does nothing; the simulator's readings come all the same.
+EOF
+else
+    echo "Press F9 in a window to ask the simulator for a reading at once."
+fi
+cat <<EOF
 End the demo with "Beenden" in Tessaro's tray menu, or with Ctrl+C here.
 EOF
 set +e

@@ -13,6 +13,19 @@
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
 
+namespace {
+
+void ApplyEnvP(QProcessEnvironment& xEnv, const QMap<QString, QString>& Extra)
+{
+    for (auto It = Extra.cbegin(); It != Extra.cend(); ++It)
+        if (It.value().isNull())
+            xEnv.remove(It.key());
+        else
+            xEnv.insert(It.key(), It.value());
+}
+
+} // namespace
+
 TE2eDesktop::TE2eDesktop(const QString& sProgram, const QString& sReceiver)
     : sProgram_(sProgram), sReceiver_(sReceiver), xBroker_(TBrokerKind::Mosquitto)
 {
@@ -151,6 +164,7 @@ bool TE2eDesktop::fStartProgramF(const QString& sTopicFilter, const QString& sLa
     xEnv.remove(u"QT_QPA_PLATFORM"_s);
     // No Secret Service in these runs: the default password applies (and is logged).
     xEnv.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/tessaro-e2e-bus"_s);
+    ApplyEnvP(xEnv, ProgramEnv);
     xProgram_.setProcessEnvironment(xEnv);
     xProgram_.setProcessChannelMode(QProcess::MergedChannels);
     sProgramOutput_.clear();
@@ -196,6 +210,9 @@ bool TE2eDesktop::fStartReceiverF()
     sReceiverBuffer_.clear();
     sReceived_.clear();
     QObject::disconnect(&xReceiver_, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+    QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
+    ApplyEnvP(xEnv, ReceiverEnv);
+    xReceiver_.setProcessEnvironment(xEnv);
     if (!TestSupport::fStartAndWaitForLineF(xReceiver_, sReceiver_, {u"--stamp"_s}, u"ready"_s, 15000))
         return false;
     sReceiverBuffer_ = xReceiver_.property("tessaroOutput").toString().toUtf8();

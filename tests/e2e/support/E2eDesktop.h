@@ -1,8 +1,10 @@
 #pragma once
-// The desktop of the end-to-end tests and the latency benchmark: an X server (the caller runs
+// The desktop of the end-to-end tests and the latency benchmarks: an X server (the caller runs
 // under tests/support/with-xvfb.sh) with a German keyboard, trayer as the notification area,
 // a mosquitto broker, the gateway simulator, the receiver window that records what it is
-// typed, and the built program with a settings folder of its own.
+// typed, and the built program with a settings folder of its own. Under a Wayland compositor
+// (tests/support/with-sway.sh) the same parts serve, without the X helpers (keyboard layout,
+// tray, xdotool), with the environment of the program and the receiver set by the caller.
 
 #include "tests/integration/mqtt/BrokerProcess.h"
 
@@ -80,6 +82,11 @@ public:
     bool fXdotoolF(const QStringList& Args);
 
     QString sConfigHomeF() const { return xConfigHome_.path(); }
+
+    // Environment of the next program and receiver starts beyond their defaults, set last: a
+    // null value removes the variable (QT_QPA_PLATFORM, the session bus).
+    QMap<QString, QString> ProgramEnv;
+    QMap<QString, QString> ReceiverEnv;
 
 private:
     void ReadReceiverP();
