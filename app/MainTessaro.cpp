@@ -284,9 +284,10 @@ void TfmMain::ShortcutsStartP()
         lbHotkeyGranted->setText(u"Arbeitsumgebung: nicht verfügbar"_s);
         lbHotkeyGranted->show();
         VxLogErrorP(sLine);
-        // The reason is in the log; the status line keeps to what the user can do.
-        MeasStatusP(u"Kein globales Tastaturkürzel: „tessaro --request-reading“ in der Arbeitsumgebung belegen."_s);
-        edStat->setCursorPosition(0);
+        // The reason is in the log; the status line keeps to what the user can do, after the
+        // way readings are typed (both are news of the start).
+        sShortcutHint_ = u"Kein globales Tastaturkürzel: „tessaro --request-reading“ in der Arbeitsumgebung belegen."_s;
+        DesktopStatusP(sDesktopStatus_);
     };
 }
 
@@ -385,6 +386,17 @@ void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
         });
         ppmMain->insertAction(acExit, acDesktopRetry);
     }
+}
+
+void TfmMain::DesktopStatusP(const QString& sLine)
+{
+    sDesktopStatus_ = sLine;
+    QStringList Parts;
+    for (const QString& s : {sDesktopStatus_, sShortcutHint_})
+        if (!s.isEmpty())
+            Parts << s;
+    MeasStatusP(Parts.join(u" · "_s));
+    edStat->setCursorPosition(0);
 }
 
 void TfmMain::LeaveDesktopWayP()

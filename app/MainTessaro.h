@@ -62,6 +62,9 @@ public:
     void ServeDesktopWayP(TDesktopWay& xWay);
     // Leaves the way before it goes.
     void LeaveDesktopWayP();
+    // The status line at start: which way readings are typed (sLine), and after it what the user
+    // must do for a hotkey where the desktop binds none.
+    void DesktopStatusP(const QString& sLine);
     QAction* acDesktopRetry = nullptr;
 
     // Server, port (1883 unless the text is a port number), base topic, then disconnect and
@@ -151,6 +154,8 @@ private:
 
     bool fMainDestroyed_ = false;
     TDesktopWay* xDesktopWay_ = nullptr;
+    QString sDesktopStatus_;
+    QString sShortcutHint_;
 };
 
 // The main window; set before its construction completes, cleared when it ends.

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         xMain->ServeSessionP(xSession);
         for (const QString& sLine : xDesktop.LogLines)
             VxLogP(sLine);
-        xMain->MeasStatusP(xDesktop.sStatus);
+        xMain->DesktopStatusP(xDesktop.sStatus);
         xMain->ServeDesktopWayP(*xDesktop.xWay);
         xMain->show();
         iExit = TApplication::exec();

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,14 +92,16 @@ protected:
 
     QStringList ProgramTextsF() { return xReader->TextsF(u"tessaro"_s); }
 
-    // Waits until the program's status line (one of its texts, whole) reads sStatus.
+    // Waits until the program's status line (one of its texts; log lines begin with their time)
+    // begins with sStatus: the hint for the hotkey may follow it.
     bool fStatusF(const QString& sStatus)
     {
         QStringList Texts;
         const bool fShown = fWaitForF(
             [&] {
                 Texts = ProgramTextsF();
-                return Texts.contains(sStatus);
+                return std::any_of(Texts.cbegin(), Texts.cend(),
+                                   [&](const QString& s) { return s.startsWith(sStatus); });
             },
             20000);
         EXPECT_TRUE(fShown) << "status line \"" << sStatus.toStdString() << "\" not shown; the program shows:\n"
