@@ -8,12 +8,17 @@
 #include "app/AVxMain.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
+#include "app/SessionCommand.h"
+#include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/ini/IniFile.h"
+#include "platform/portal/GlobalShortcuts.h"
 #include "platform/widgets/Application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,6 +27,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QValidator>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,6 +98,10 @@ QFont xOptionsFontF(QFont xFont)
         xFont.setPixelSize(iPx - 1);
     return xFont;
 }
+
+// The shortcut's name and text at the desktop.
+constexpr char16_t sShortcutId[] = u"request-reading";
+constexpr char16_t sShortcutDescription[] = u"Tessaro: Messwert anfordern";
 
 } // namespace
 
@@ -164,6 +174,11 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     frVxKeyboardHotkeyMeas->setGeometry(223, 190, 180, 21);
     frVxKeyboardHotkeyMeas->setFont(font());
     frVxKeyboardHotkeyMeas->edHotkey->setFont(font());
+    lbHotkeyGranted = xLabelF(p, u"lbHotkeyGranted"_s, QString(), 409, 188);
+    lbHotkeyGranted->setToolTip(u"Das Tastaturkürzel, das die Arbeitsumgebung vergeben hat"_s);
+    lbHotkeyGranted->setWordWrap(true);
+    lbHotkeyGranted->setGeometry(409, 186, 140, 26);
+    lbHotkeyGranted->hide();
     Label1 = xLabelF(p, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, 1, 229);
     for (QLabel* lb : {lbExcelHint, Label1}) {
         QPalette Pal = lb->palette();
@@ -198,6 +213,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     for (QLineEdit* ed : {edToken2nd, edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
         connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
     connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
+    // After the frame's own handler, which derives the modifiers and the key from the text.
+    connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
 
     // The frame's login comes from the two edits, asked before every connect.
     TfrVxMqttGuiBase::SetCredentialsSourceP([this] {
@@ -207,6 +224,11 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
 
 TfmMain::~TfmMain()
 {
+    LeaveDesktopWayP();
+    if (TSessionService* xService = xSession_.data()) {
+        xService->OnRequestReading = nullptr;
+        xService->OnShow = nullptr;
+    }
     TfrVxMqttGuiBase::SetCredentialsSourceP(nullptr);
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())
         xAppWindow->OnMessage = nullptr;
@@ -235,7 +257,143 @@ void TfmMain::InitP()
 
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())
         xAppWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) { AppMessageP(Msg, fHandled); };
-    HookInstallP();
+    // In a Wayland session the keyboard hook hears no keys of other windows: the desktop binds
+    // the hotkey instead.
+    if (xSessionInfoF().fWayland)
+        ShortcutsStartP();
+    else
+        HookInstallP();
+}
+
+void TfmMain::ShortcutsStartP()
+{
+    xShortcuts = new TGlobalShortcuts(QDBusConnection::sessionBus(), QString::fromUtf16(sShortcutId),
+                                      QString::fromUtf16(sShortcutDescription), this);
+    xShortcuts->OnActivated = [this] { HotkeyRequestP(); };
+    xShortcuts->OnGranted = [this](const QString& sGranted) {
+        const QString sShown = sGranted.isEmpty() ? u"keins vergeben"_s : sGranted;
+        lbHotkeyGranted->setText(u"Arbeitsumgebung: "_s + sShown);
+        lbHotkeyGranted->show();
+        VxLogP(u"Tastaturkürzel der Arbeitsumgebung für „Messwert anfordern“: %1 (vorgeschlagen: %2)"_s.arg(
+            sShown, sShortcutTrigger_.isEmpty() ? u"keins"_s : sShortcutTrigger_));
+    };
+    xShortcuts->OnFailed = [this](const QString& sWhy, bool) {
+        const QString sLine =
+            u"Globales Tastaturkürzel nicht verfügbar (%1): bitte in den Einstellungen der "
+            u"Arbeitsumgebung ein Tastaturkürzel für „tessaro --request-reading“ anlegen."_s.arg(sWhy);
+        lbHotkeyGranted->setText(u"Arbeitsumgebung: nicht verfügbar"_s);
+        lbHotkeyGranted->show();
+        VxLogErrorP(sLine);
+        // The reason is in the log; the status line keeps to what the user can do.
+        MeasStatusP(u"Kein globales Tastaturkürzel: „tessaro --request-reading“ in der Arbeitsumgebung belegen."_s);
+        edStat->setCursorPosition(0);
+    };
+}
+
+void TfmMain::ShortcutsBindP()
+{
+    if (xShortcuts == nullptr)
+        return;
+    const QString sText = frVxKeyboardHotkeyMeas->edHotkey->text();
+    const TShortCut wShortcut = frVxKeyboardHotkeyMeas->wShortcut;
+    // Only modifiers so far: the user is still pressing the hotkey.
+    if (wShortcut == 0 && !sText.trimmed().isEmpty())
+        return;
+    TShiftState eSS = frVxKeyboardHotkeyMeas->eShiftState;
+    if (wShortcut & scShift)
+        eSS |= ssShift;
+    if (wShortcut & scCtrl)
+        eSS |= ssCtrl;
+    if (wShortcut & scAlt)
+        eSS |= ssAlt;
+    const QString sTrigger = sXdgTriggerF(eSS, static_cast<std::uint16_t>(wShortcut & 0xFF));
+    if (fShortcutBound_ && sTrigger == sShortcutTrigger_)
+        return;
+    fShortcutBound_ = true;
+    sShortcutTrigger_ = sTrigger;
+    xShortcuts->BindP(sTrigger);
+}
+
+void TfmMain::edHotkeyMeasChange()
+{
+    ShortcutsBindP();
+}
+
+void TfmMain::HotkeyRequestP()
+{
+    TfrVxMqttGui* xFr = frMqtt.data();
+    if (xFr != nullptr && cbxHotkeyMeas->isChecked())
+        xFr->MeasRequestP();
+}
+
+void TfmMain::RequestReadingP()
+{
+    using TReason = ERequestRefused::TReason;
+    TfrVxMqttGui* xFr = frMqtt.data();
+    std::optional<ERequestRefused> Refusal;
+    if (!cbxHotkeyMeas->isChecked())
+        Refusal.emplace(TReason::Off,
+                        u"Messwert anfordern ist ausgeschaltet (Option „Messwert über Tastaturkürzel anfordern“)."_s);
+    else if (xFr == nullptr || xFr->xMqtt == nullptr || !xFr->xMqtt->Online())
+        Refusal.emplace(TReason::NotConnected, u"Keine Verbindung zum MQTT-Broker."_s);
+    else if (sMeasMacF().isEmpty())
+        Refusal.emplace(TReason::NotConnected, u"Die MAC des Messmittels ist noch nicht bekannt."_s);
+    if (Refusal) {
+        VxLogP(u"Messwert-Anforderung über die Sitzungs-D-Bus abgelehnt: "_s + Refusal->Message());
+        throw *Refusal;
+    }
+    VxLogP(u"Messwert angefordert (tessaro --request-reading)"_s);
+    if (xFr != nullptr)
+        xFr->MeasRequestP();
+}
+
+void TfmMain::ServeSessionP(TSessionService& xService)
+{
+    xSession_ = &xService;
+    xService.OnRequestReading = [this] { RequestReadingP(); };
+    xService.OnShow = [this] { RestoreP(); };
+    if (!xService.sNoBusWhyF().isEmpty())
+        VxLogErrorP(xService.sNoBusWhyF());
+}
+
+void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
+{
+    xDesktopWay_ = &xWay;
+    xWay.OnStateChanged = [this](const QString& sLine) {
+        VxLogP(sLine);
+        MeasStatusP(sLine);
+    };
+    if (xIni != nullptr)
+        xWay.SetRestoreTokenP(xIni->sReadStringF(u"Desktop"_s, u"RestoreToken"_s, QString()));
+    xWay.OnRestoreToken = [this](const QString& sToken) {
+        if (xIni == nullptr)
+            return;
+        // Written through at once: the program may end without an orderly close. A token the
+        // file cannot hold (a line break) is not kept.
+        try {
+            xIni->WriteStringP(u"Desktop"_s, u"RestoreToken"_s, sToken);
+        } catch (const Exception& e) {
+            VxLogErrorP(u"Freigabe der Tastatureingabe nicht gespeichert: "_s + e.Message());
+        }
+    };
+    if (xWay.fAsksApprovalF() && acDesktopRetry == nullptr) {
+        acDesktopRetry = new QAction(u"Tastatureingabe erneut anfragen"_s, this);
+        acDesktopRetry->setObjectName(u"acDesktopRetry"_s);
+        connect(acDesktopRetry, &QAction::triggered, this, [this] {
+            if (xDesktopWay_ != nullptr)
+                xDesktopWay_->AskAgainP();
+        });
+        ppmMain->insertAction(acExit, acDesktopRetry);
+    }
+}
+
+void TfmMain::LeaveDesktopWayP()
+{
+    if (xDesktopWay_ == nullptr)
+        return;
+    xDesktopWay_->OnStateChanged = nullptr;
+    xDesktopWay_->OnRestoreToken = nullptr;
+    xDesktopWay_ = nullptr;
 }
 
 void TfmMain::HookInstallP()
@@ -265,6 +423,8 @@ void TfmMain::FormCreate()
         xConf->AddP(tC, QString());
     xConf->LoadP();
     MqttConfigApplyP();
+    // The loaded hotkey, or none when the settings have none.
+    ShortcutsBindP();
 
     // The password of this settings folder; a different one than the stored default means a
     // reconnect through the edit's change event.
@@ -381,10 +541,8 @@ void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
             throw ERangeError(u"Tastencode %1 liegt außerhalb von 16 Bit"_s.arg(Msg.WParam));
         const TApplicationWindow* xAppWindow = xApplicationWindowF();
         const TShiftState eSS = xAppWindow ? xAppWindow->eHookShiftStateF(Msg) : TShiftState();
-        TfrVxMqttGui* xFr = frMqtt.data();
-        if (xFr != nullptr && cbxHotkeyMeas->isChecked() &&
-            frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)))
-            xFr->MeasRequestP();
+        if (frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)))
+            HotkeyRequestP();
     }
     Handled = true;
 }

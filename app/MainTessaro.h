@@ -4,7 +4,10 @@
 // the measurement frame, the settings store of the options, the wiring between options and
 // connection (every change of server, port, MAC or login reconnects), the learning of the
 // instrument MAC from the first matching topic, and the keyboard hook whose messages become
-// measurement requests when they match the hotkey.
+// measurement requests when they match the hotkey. In a Wayland session, where the hook hears
+// no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal
+// instead, and the trigger it granted is shown beside the hotkey field. Requests from outside
+// (`tessaro --request-reading`) and a second start reach the window through the session bus.
 
 #include "Vx/GUI/VxMainTnaFly.h"
 #include "Vx/mqtt/VxMqttGui.h"
@@ -17,8 +20,11 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TMqttPassword;
+class TGlobalShortcuts;
 class TRegConfig;
+class TSessionService;
 class TfrVxKeyboardHotkey;
+class TDesktopWay;
 
 class TfmMain : public TfmVxMainTnaFly, public TVxMeasHost
 {
@@ -39,6 +45,25 @@ public:
     // marked handled. A virtual-key code beyond 16 bits raises ERangeError.
     void AppMessageP(const TWindowMessageEvent& Msg, bool& Handled);
 
+    // A reading requested from outside the window (`tessaro --request-reading`): as the
+    // hotkey requests it, through the measurement frame's MeasRequestP. Raises ERequestRefused
+    // with the German reason while "Messwert über Tastaturkürzel anfordern" is off, the MQTT
+    // client is not connected or the instrument's MAC is not known.
+    void RequestReadingP();
+
+    // Serves the session bus's methods through xService (request, show the window) until this
+    // window ends; logs why there is no guard against a second start when it found no bus.
+    void ServeSessionP(TSessionService& xService);
+
+    // The desktop way the program typed through: its later states reach the protocol log and
+    // the status line, the approval it may keep across starts lives in the settings (section
+    // "Desktop", key "RestoreToken"), and a way that asks the user for approval gets the tray
+    // menu entry "Tastatureingabe erneut anfragen" (acDesktopRetry), its only road to ask again.
+    void ServeDesktopWayP(TDesktopWay& xWay);
+    // Leaves the way before it goes.
+    void LeaveDesktopWayP();
+    QAction* acDesktopRetry = nullptr;
+
     // Server, port (1883 unless the text is a port number), base topic, then disconnect and
     // connect.
     void MqttConfigApplyP();
@@ -47,8 +72,10 @@ public:
 
     // The measurement frame on the "MQTT" page.
     QPointer<TfrVxMqttGui> frMqtt;
-    // The keyboard hook; nullptr when none could be installed.
+    // The keyboard hook; nullptr when none could be installed (and in a Wayland session).
     HHOOK xHookKey = nullptr;
+    // The hotkey bound by the desktop (Wayland session only), else nullptr.
+    TGlobalShortcuts* xShortcuts = nullptr;
     // The settings store of the options (section "Main").
     std::unique_ptr<TRegConfig> xConf;
     // The broker password in the system's secret store.
@@ -75,6 +102,8 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* lbExcelHint = nullptr;
     TfrVxKeyboardHotkey* frVxKeyboardHotkeyMeas = nullptr;
+    // Beside the hotkey field: the trigger the desktop granted (Wayland session only).
+    QLabel* lbHotkeyGranted = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* edKeystrokeMs = nullptr;
     QLabel* lbKeystrokeMs = nullptr;
@@ -105,12 +134,23 @@ protected:
 
     void edMqttConfigChange();
     void edKeystrokeMsChange();
+    void edHotkeyMeasChange();
 
 private:
     void HookInstallP();
     void HookRemoveP();
+    // The portal's hotkey: the session, and a bind of the hotkey field's trigger when it changed.
+    void ShortcutsStartP();
+    void ShortcutsBindP();
+    // The hotkey was pressed (hook or portal): a request while the option is ticked.
+    void HotkeyRequestP();
+
+    QPointer<TSessionService> xSession_;
+    QString sShortcutTrigger_; // the preferred trigger of the newest bind
+    bool fShortcutBound_ = false;
 
     bool fMainDestroyed_ = false;
+    TDesktopWay* xDesktopWay_ = nullptr;
 };
 
 // The main window; set before its construction completes, cleared when it ends.

@@ -10,6 +10,7 @@
 #include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
+#include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "app/tessaroHookm.h"
 #include "mqtt/uMQTTComps.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/QtTransport.h"
 #include "platform/widgets/Application.h"
 
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <memory>
 
@@ -24,7 +26,15 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    // --help, --version and --request-reading end here, without a display.
+    if (const std::optional<int> iExit = iCommandLineF(argc, argv))
+        return *iExit;
     TApplication xApp(argc, argv);
+    // One Tessaro per session: a second start shows the first one's window and ends before it
+    // loads the hook library or connects to the broker.
+    TSessionService xSession(QDBusConnection::sessionBus());
+    if (const std::optional<int> iExit = iSecondStartF(xSession))
+        return *iExit;
     // The hook library and its message first: the main window installs the hook while it is
     // created. Without the library the program runs on without hotkey (after a message box).
     HookLibInitP();
@@ -57,16 +67,14 @@ int main(int argc, char** argv)
     int iExit = 1;
     {
         TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        xMain->ServeSessionP(xSession);
         for (const QString& sLine : xDesktop.LogLines)
             VxLogP(sLine);
         xMain->MeasStatusP(xDesktop.sStatus);
-        xDesktop.xWay->OnStateChanged = [xMain](const QString& sLine) {
-            VxLogP(sLine);
-            xMain->MeasStatusP(sLine);
-        };
+        xMain->ServeDesktopWayP(*xDesktop.xWay);
         xMain->show();
         iExit = TApplication::exec();
-        xDesktop.xWay->OnStateChanged = nullptr;
+        xMain->LeaveDesktopWayP();
         xMain->DestroyP();
     }
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);

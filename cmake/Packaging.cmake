@@ -43,10 +43,11 @@ set(CPACK_PACKAGE_CONTACT "Velmora <tessaro@velmora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Types measurement values received over MQTT into the focused application")
 # Lines of at most 72 characters: dpkg shows them as they stand.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tessaro is a tray program for X11 desktops. It connects to an MQTT broker\n"
-    "as an MQTT 3.1 client, listens to the gateway of a measuring instrument\n"
-    "and types every fresh reading into the window that has the keyboard\n"
-    "focus, optionally with the locale's decimal separator and an Enter key.\n"
+    "Tessaro is a tray program for Linux desktops (X11 and Wayland). It\n"
+    "connects to an MQTT broker as an MQTT 3.1 client, listens to the\n"
+    "gateway of a measuring instrument and types every fresh reading into\n"
+    "the window that has the keyboard focus, optionally with the locale's\n"
+    "decimal separator and an Enter key.\n"
     "A global hotkey asks the gateway for a reading. The user interface is\n"
     "German.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -60,8 +61,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no library dependency names them: the X11 platform plugin of Qt and
 # libsecret, through which QtKeychain reaches the Secret Service.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
-# A Secret Service keeps the MQTT password; without one the default password applies.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager")
+# A Secret Service keeps the MQTT password; without one the default password applies. On a
+# Wayland desktop Qt's Wayland platform plugin lets the window run natively, and GNOME and KDE
+# Plasma reach typing through the desktop portal.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager, qt6-wayland, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${tessaro_package_dir}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack adds maintainer scripts that run ldconfig for any shared object below /usr/lib; this

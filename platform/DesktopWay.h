@@ -59,6 +59,17 @@ public:
     // Later changes of the way (ready, refused, lost, back), one line for log and status.
     std::function<void(const QString& sLine)> OnStateChanged;
 
+    // Ways that type only after the user approved it in the desktop's dialog ask again only when
+    // the user acts (AskAgainP, after a refusal or a lost session), never by themselves.
+    virtual bool fAsksApprovalF() const { return false; }
+    virtual void AskAgainP() {}
+
+    // An approval the desktop lets the program keep across starts: handed in from the settings
+    // before the event loop runs; OnRestoreToken hands out a new one to keep there. It grants
+    // typing without asking, so it is never logged or shown.
+    virtual void SetRestoreTokenP(const QString& sToken) { static_cast<void>(sToken); }
+    std::function<void(const QString& sToken)> OnRestoreToken;
+
 protected:
     void StateChangedP(const QString& sLine) const
     {

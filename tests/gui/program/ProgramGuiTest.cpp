@@ -17,6 +17,7 @@
 #include "app/SecretStore.h"
 #include "app/Styles.h"
 #include "mqtt/uMQTT.h"
+#include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
 #include "platform/fake/FakeTransport.h"
@@ -27,6 +28,7 @@
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -34,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -656,3 +659,76 @@ TEST_F(ProgramGui, WhatIsNotTyped)
 }
 
 } // namespace
+
+namespace {
+
+// A desktop way that records what the window asks of it.
+class TRecordingWay final : public TDesktopWay
+{
+public:
+    explicit TRecordingWay(bool fApproval) : fApproval_(fApproval) {}
+    QString sNameF() const override { return u"Aufzeichnung"_s; }
+    std::shared_ptr<TKeyInjector> xInjectorF() override { return nullptr; }
+    std::unique_ptr<QObject> xKeySourceF(TKeyProc, QString&) override { return nullptr; }
+    bool fAsksApprovalF() const override { return fApproval_; }
+    void AskAgainP() override { ++iAskedAgain; }
+    void SetRestoreTokenP(const QString& sToken) override { TokensIn << sToken; }
+    void ChangeStateP(const QString& sLine) const { StateChangedP(sLine); }
+
+    int iAskedAgain = 0;
+    QStringList TokensIn;
+
+private:
+    bool fApproval_;
+};
+
+} // namespace
+
+// The desktop way's later states reach log and status line; the approval the desktop lets the
+// program keep comes from the settings and goes back there; a way that asks the user for approval
+// is asked again only through the tray menu's entry, which other ways do not get.
+TEST_F(ProgramGui, DesktopWayStatesApprovalTokenAndAskingAgain)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\n[Desktop]\nRestoreToken=token-1\n"_s);
+    TRecordingWay xWay(true);
+    fm->ServeDesktopWayP(xWay);
+    EXPECT_EQ(xWay.TokensIn, QStringList{u"token-1"_s});
+
+    xWay.ChangeStateP(u"Tastatureingabe: Freigabe abgelehnt"_s);
+    EXPECT_EQ(fm->edStat->text(), u"Tastatureingabe: Freigabe abgelehnt"_s);
+    EXPECT_TRUE(sLogF().contains(u"Tastatureingabe: Freigabe abgelehnt"_s));
+
+    ASSERT_NE(fm->acDesktopRetry, nullptr);
+    EXPECT_TRUE(fm->ppmMain->actions().contains(fm->acDesktopRetry));
+    EXPECT_EQ(fm->acDesktopRetry->text(), u"Tastatureingabe erneut anfragen"_s);
+    EXPECT_EQ(xWay.iAskedAgain, 0) << "nothing asks again by itself";
+    fm->acDesktopRetry->trigger();
+    EXPECT_EQ(xWay.iAskedAgain, 1);
+
+    // A new token is on disk at once (the program may end without an orderly close), never in
+    // the protocol.
+    ASSERT_TRUE(xWay.OnRestoreToken);
+    xWay.OnRestoreToken(u"token-2"_s);
+    EXPECT_TRUE(sIniTextF().contains(u"RestoreToken=token-2"_s)) << sIniTextF().toStdString();
+    EXPECT_FALSE(sLogF().contains(u"token-2"_s));
+    // A token the settings file cannot hold is not kept, and the kept one stays.
+    xWay.OnRestoreToken(u"token\n[Main]"_s);
+    EXPECT_TRUE(sLogF().contains(u"Freigabe der Tastatureingabe nicht gespeichert"_s));
+    EXPECT_TRUE(sIniTextF().contains(u"RestoreToken=token-2"_s)) << sIniTextF().toStdString();
+
+    fm->LeaveDesktopWayP();
+    EXPECT_FALSE(xWay.OnStateChanged);
+    EXPECT_FALSE(xWay.OnRestoreToken);
+    fm->acDesktopRetry->trigger();
+    EXPECT_EQ(xWay.iAskedAgain, 1) << "a way left behind is not asked";
+}
+
+TEST_F(ProgramGui, DesktopWayWithoutApprovalGetsNoMenuEntry)
+{
+    CreateP();
+    TRecordingWay xWay(false);
+    fm->ServeDesktopWayP(xWay);
+    EXPECT_EQ(fm->acDesktopRetry, nullptr);
+    EXPECT_EQ(fm->ppmMain->actions().size(), 2) << "Anzeigen, Beenden";
+    fm->LeaveDesktopWayP();
+}

@@ -5,6 +5,7 @@
 
 #include "Vx/keyboard/VxKeyboard.h"
 #include "platform/x11/XTyping.h"
+#include "tests/support/ReceiverProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -42,53 +43,7 @@ QString sBinF(const QString& sName)
     return QCoreApplication::applicationDirPath() + u"/"_s + sName;
 }
 
-// The receiver window and what it reported so far.
-class TReceiver
-{
-public:
-    TReceiver()
-    {
-        QObject::connect(&xProc_, &QProcess::readyReadStandardOutput, &xProc_, [this] { ReadP(); });
-        xProc_.start(sBinF(u"tessaro-receiver"_s), {});
-        fStarted = xProc_.waitForStarted(10000) && fWaitForF([this] { return fReady_; }, 15000);
-    }
-    ~TReceiver() { TestSupport::StopProcessP(xProc_); }
-
-    // Waits until at least iLength code units arrived and hands them over.
-    QString sTakeF(qsizetype iLength)
-    {
-        fWaitForF([&] { return sReceived_.size() >= iLength || fFocusLost_; }, 10000);
-        const QString s = sReceived_;
-        sReceived_.clear();
-        return s;
-    }
-
-    bool fStarted = false;
-    bool fFocusLost() const { return fFocusLost_; }
-
-private:
-    void ReadP()
-    {
-        sPending_ += xProc_.readAllStandardOutput();
-        qsizetype iEnd;
-        while ((iEnd = sPending_.indexOf('\n')) >= 0) {
-            const QByteArray sLine = sPending_.left(iEnd);
-            sPending_.remove(0, iEnd + 1);
-            if (sLine == "ready")
-                fReady_ = true;
-            else if (sLine == "focus-lost")
-                fFocusLost_ = true;
-            else if (sLine.startsWith("text "))
-                sReceived_ += QString::fromUtf8(QByteArray::fromPercentEncoding(sLine.mid(5)));
-        }
-    }
-
-    QProcess xProc_;
-    QByteArray sPending_;
-    QString sReceived_;
-    bool fReady_ = false;
-    bool fFocusLost_ = false;
-};
+using TReceiver = TestSupport::TReceiverProcess;
 
 // Modifier keys that are down on the server now (keycodes), and the XKB modifier state.
 struct TModifierState
@@ -170,7 +125,7 @@ TEST_P(TypingTest, ReceiverGetsExactlyTheText)
         EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
         ExpectNoModifierDownP();
     }
-    EXPECT_FALSE(xReceiver.fFocusLost());
+    EXPECT_FALSE(xReceiver.fFocusLostF());
 }
 
 TEST_P(TypingTest, HeldModifiersDoNotTurnTheTextIntoShortcuts)
@@ -324,8 +279,9 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
         SCOPED_TRACE(c.sWhat);
         if (c.Before)
             c.Before();
-        if (!c.sOthers.isEmpty())
+        if (!c.sOthers.isEmpty()) {
             ASSERT_EQ(xReceiver.sTakeF(c.sOthers.size()), c.sOthers);
+        }
         const std::uint64_t iWaitsBefore = xInjector->iStateWaitCountF();
         TVxKeyboard::SendString(sText, false);
         EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
@@ -333,7 +289,7 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
         if (c.After)
             c.After();
     }
-    EXPECT_FALSE(xReceiver.fFocusLost());
+    EXPECT_FALSE(xReceiver.fFocusLostF());
 }
 
 TEST(TypingToolTest, WrongArgumentsAreRefused)

@@ -12,6 +12,7 @@
 #include "platform/wayland/WlDesktopWay.h"
 #include "platform/wayland/WlKeymapSource.h"
 #include "platform/wayland/WlVirtualKeyboard.h"
+#include "tests/support/ReceiverProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -90,40 +91,13 @@ private:
 };
 
 // The receiver window; sPlatform "wayland" (native client) or "xcb" (XWayland client).
-class TReceiver
+class TReceiver : public TestSupport::TReceiverProcess
 {
 public:
-    TReceiver(const QString& sPlatform, QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment())
-        : xProc_([&] {
-              xEnv.insert(u"QT_QPA_PLATFORM"_s, sPlatform);
-              return xEnv;
-          }())
+    explicit TReceiver(const QString& sPlatform, QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment())
+        : TReceiverProcess({std::move(xEnv), sPlatform, 10000, true})
     {
-        xProc_.OnLine = [this](const QString& sLine) {
-            if (sLine == u"focus-lost"_s)
-                fFocusLost_ = true;
-            else if (sLine.startsWith(u"text "_s))
-                sReceived_ += QString::fromUtf8(QByteArray::fromPercentEncoding(sLine.mid(5).toLatin1()));
-        };
-        fStarted = xProc_.fStartF(sBinF(u"tessaro-receiver"_s), {}, u"ready"_s);
     }
-
-    // Waits until at least iLength code units arrived and hands them over.
-    QString sTakeF(qsizetype iLength)
-    {
-        fWaitForF([&] { return sReceived_.size() >= iLength || fFocusLost_; }, 10000);
-        const QString s = sReceived_;
-        sReceived_.clear();
-        return s;
-    }
-
-    bool fStarted = false;
-    bool fFocusLost() const { return fFocusLost_; }
-
-private:
-    TLineProcess xProc_;
-    QString sReceived_;
-    bool fFocusLost_ = false;
 };
 
 // The seat's keyboard (the user's physical one) for the whole test run.
@@ -228,7 +202,7 @@ TEST_P(WaylandTypingTest, ReadingsArriveExactlyWhileTheLayoutChanges)
         TVxKeyboard::SendString(u"x"_s, false);
         EXPECT_EQ(xReceiver.sTakeF(1), u"x"_s);
     }
-    EXPECT_FALSE(xReceiver.fFocusLost());
+    EXPECT_FALSE(xReceiver.fFocusLostF());
     // One upload at start and one for each layout switch, none for the user's keys.
     EXPECT_EQ(xInjector->iKeymapUploadCountF(), 1u + iSwitches);
 }
