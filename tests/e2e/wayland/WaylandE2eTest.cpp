@@ -128,8 +128,9 @@ protected:
     void ScreenshotP(const QString& sName)
     {
         const QString sDir = qEnvironmentVariable("TESSARO_E2E_SCREENSHOTS");
-        if (!sDir.isEmpty())
-            EXPECT_TRUE(QDir().mkpath(sDir) && xSway->fScreenshotF(sDir + u'/' + sName + u".png"_s));
+        if (sDir.isEmpty())
+            return;
+        EXPECT_TRUE(QDir().mkpath(sDir) && xSway->fScreenshotF(sDir + u'/' + sName + u".png"_s));
     }
 
     static inline std::unique_ptr<TE2eSway> xSway;
