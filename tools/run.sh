@@ -246,9 +246,10 @@ Readings are typed into the window that has the keyboard focus: the note window
 EOF
 if [ "$session" = wayland ]; then
     cat <<EOF
-On Wayland a program hears no keys in other programs' windows unless the desktop offers a
-way: where Tessaro has none, it writes "keyboard hook not installed: ..." on this terminal and
-F9 does nothing; the simulator's readings come all the same.
+On Wayland F9 asks for a reading where the desktop grants Tessaro the hotkey (its options page
+shows whether it did). Elsewhere, as on sway, bind a key of your desktop to
+    $bin/tessaro --request-reading
+(README.md, "Asking for a reading from anywhere"). The simulator's readings come all the same.
 EOF
 else
     echo "Press F9 in a window to ask the simulator for a reading at once."

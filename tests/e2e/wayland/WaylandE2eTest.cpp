@@ -109,6 +109,20 @@ protected:
         return fShown;
     }
 
+    // Waits until a line of the program's log ends with sLine.
+    bool fLogF(const QString& sLine)
+    {
+        QStringList Texts;
+        const bool fShown = fWaitForF(
+            [&] {
+                Texts = ProgramTextsF();
+                return fLoggedF(Texts, sLine);
+            },
+            20000);
+        EXPECT_TRUE(fShown) << "no log line \"" << sLine.toStdString() << "\"; the program shows:\n" << sShownF(Texts);
+        return fShown;
+    }
+
     // Waits until sway gives the focus to the window of iPid.
     bool fFocusedF(qint64 iPid)
     {
@@ -204,9 +218,8 @@ TEST_P(ProgramSessions, SimulatorReadingIsTypedConvertedAndTheRetainedOneIsNot)
     xDesk.WriteIniP({{u"cbxResToKey"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"1"_s}, {u"cbxResAddCr"_s, u"1"_s}});
     ASSERT_TRUE(xDesk.fStartProgramF());
 
-    // The program tells which way it types, in the status line and in its log.
-    ASSERT_TRUE(fStatusF(c.sWayLine));
-    EXPECT_TRUE(fLoggedF(ProgramTextsF(), c.sWayLine)) << sShownF(ProgramTextsF());
+    // The program tells in its log which way it types (the status line may say more after it).
+    ASSERT_TRUE(fLogF(c.sWayLine));
     const TSwayWindow xProgram = xSway->WindowOfF(xDesk.ProgramF().processId());
     EXPECT_EQ(xProgram.sShell, c.sProgramShell) << "the program's window";
     const TSwayWindow xReceiver = xSway->FocusedF();
@@ -247,13 +260,13 @@ TEST_F(ProgramOnSway, OwnWindowInFrontGetsNothing)
     const qint64 iReceiver = xSway->FocusedF().iPid;
     xDesk.WriteIniP({{u"cbxResToKey"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"1"_s}, {u"cbxResAddCr"_s, u"1"_s}});
     ASSERT_TRUE(xDesk.fStartProgramF());
-    ASSERT_TRUE(fStatusF(sWlrootsWay));
+    ASSERT_TRUE(fLogF(sWlrootsWay));
 
     ASSERT_TRUE(xSway->fFocusF(xDesk.ProgramF().processId()));
     ASSERT_TRUE(fFocusedF(xDesk.ProgramF().processId()));
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"3.5"_s));
     EXPECT_TRUE(fStatusF(sOwnWindow));
-    EXPECT_TRUE(fLoggedF(ProgramTextsF(), sOwnWindow)) << sShownF(ProgramTextsF());
+    EXPECT_TRUE(fLogF(sOwnWindow));
 
     ASSERT_TRUE(xSway->fFocusF(iReceiver));
     ASSERT_TRUE(fFocusedF(iReceiver));
