@@ -8,7 +8,8 @@
 //   the focused receiver, a native Wayland client, whether the program itself is a Wayland or
 //   an XWayland client; a retained reading is not typed; the program says which way it types.
 //   With the X11 way forced, a native window gets nothing and the program says why. While the
-//   program's own window has the focus nothing is typed anywhere.
+//   program's own window has the focus nothing is typed anywhere. `tessaro --request-reading`
+//   asks the running program for a reading, which is typed into the focused receiver.
 // - DemoOnSway: the README's demonstration (tools/run.sh) on sway: the readings of its
 //   simulator arrive in its note window. It needs a sway of its own (ctest runs it as
 //   test_e2e_wayland_demo): the program tests keep sway from focusing the program's window.
@@ -272,6 +273,44 @@ TEST_F(ProgramOnSway, OwnWindowInFrontGetsNothing)
     ASSERT_TRUE(fFocusedF(iReceiver));
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"4.5"_s));
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"4,5\r"_s)) << "received: " << testing::PrintToString(xDesk.sReceivedF());
+    EXPECT_TRUE(xDesk.fTerminateProgramF());
+}
+
+// `tessaro --request-reading` run from the desktop (as a key binding of sway's would run it):
+// "0" reaches the gateway on its request topic and the answer is typed into the focused native
+// window; the command itself opens no window, so the receiver keeps the focus.
+TEST_F(ProgramOnSway, TheCommandRequestsAReadingThatIsTyped)
+{
+    ASSERT_TRUE(xDesk.fStartSimF({u"--value"_s, u"7.125"_s}));
+    ASSERT_TRUE(xDesk.fStartReceiverF());
+    const qint64 iReceiver = xSway->FocusedF().iPid;
+    xDesk.WriteIniP({{u"cbxMeasConvert"_s, u"1"_s}, {u"cbxResAddCr"_s, u"1"_s}, {u"cbxHotkeyMeas"_s, u"1"_s}});
+    ASSERT_TRUE(xDesk.fStartProgramF());
+    ASSERT_TRUE(fLogF(sWlrootsWay));
+
+    // The program's session bus is the one the screen reader started.
+    QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
+    const QMap<QString, QString> ProgramEnv = xReader->ProgramEnvF();
+    for (auto It = ProgramEnv.cbegin(); It != ProgramEnv.cend(); ++It)
+        xEnv.insert(It.key(), It.value());
+    for (int iRequest = 1; iRequest <= 2; ++iRequest) {
+        SCOPED_TRACE(iRequest);
+        QProcess xCommand;
+        xCommand.setProcessEnvironment(xEnv);
+        xCommand.start(QStringLiteral(TESSARO_PROGRAM), {u"--request-reading"_s});
+        ASSERT_TRUE(xCommand.waitForStarted(10000));
+        ASSERT_TRUE(fWaitForF([&] { return xCommand.state() == QProcess::NotRunning; }, 30000));
+        const QString sErr = QString::fromUtf8(xCommand.readAllStandardError());
+        EXPECT_EQ(xCommand.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(xCommand.exitCode(), 0) << sErr.toStdString();
+        EXPECT_EQ(sErr, QString());
+
+        EXPECT_TRUE(fWaitForF([&] { return xDesk.sSimOutputF().count(u"(request 0)"_s) == iRequest; }, 10000))
+            << xDesk.sSimOutputF().toStdString();
+        EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r"_s.repeated(iRequest)))
+            << "received: " << testing::PrintToString(xDesk.sReceivedF());
+    }
+    EXPECT_EQ(xSway->FocusedF().iPid, iReceiver) << "the receiver kept the focus";
     EXPECT_TRUE(xDesk.fTerminateProgramF());
 }
 
