@@ -100,7 +100,7 @@ QString sCharTextF(char32_t c)
     const QString sHex = u"U+%1"_s.arg(static_cast<uint>(c), 4, 16, QChar(u'0')).toUpper();
     if (c < 0x20 || c == 0x7F || c > 0x10FFFF)
         return sHex;
-    return u"\""_s + QString::fromUcs4(&c, 1) + u"\" ("_s + sHex + u")"_s;
+    return u"„"_s + QString::fromUcs4(&c, 1) + u"“ ("_s + sHex + u")"_s;
 }
 
 // Looks up keys and levels on one layout of one keymap.
@@ -112,7 +112,7 @@ public:
           xLayouts_(xKeymap_, iLayout_)
     {
         if (xKeymap_ == nullptr)
-            throw Exception(u"No keymap available for typing"_s);
+            throw Exception(u"Keine Tastaturbelegung zum Tippen vorhanden"_s);
         iShiftMask_ = iMaskF(XKB_MOD_NAME_SHIFT);
         iCtrlMask_ = iMaskF(XKB_MOD_NAME_CTRL);
         iAltMask_ = iMaskF(XKB_MOD_NAME_ALT);
@@ -340,7 +340,7 @@ public:
     void AddKeyEventP(std::uint16_t wScan, bool fDown)
     {
         if (iTimeMs_ < 0)
-            throw ERangeError(u"The keystroke time stamp %1 is negative"_s.arg(iTimeMs_));
+            throw ERangeError(u"Der Zeitstempel %1 des Tastendrucks ist negativ"_s.arg(iTimeMs_));
         Events_.push_back(TKeyEvent{wScan, fDown, iTimeMs_});
     }
 
@@ -447,8 +447,8 @@ TKeyPlan PlanStringF(const TKeyboardView& xView, const QString& sSend, bool fExt
         const auto xStroke = fSurrogate ? std::nullopt : xPlan.KeysF().StrokeOfCharF(c);
         if (!xStroke) {
             const QString sLayout = xPlan.KeysF().sLayoutNameF();
-            throw ERangeError(u"The character %1 cannot be typed on the keyboard layout \"%2\""_s.arg(
-                sCharTextF(c), sLayout.isEmpty() ? u"?"_s : sLayout));
+            throw ERangeError(u"Das Zeichen %1 kann auf der Tastaturbelegung „%2“ nicht getippt werden"_s.arg(
+                sCharTextF(c), sLayout.isEmpty() ? u"ohne Namen"_s : sLayout));
         }
         if (!fExtended)
             xPlan.SyncModifierP(xStroke->eNeeded);
@@ -505,7 +505,7 @@ void TVxKeyboard::SendString(const QString& sSend, bool fExtended)
 void TVxKeyboard::SendVirtualKey(std::uint16_t wVk, bool fDown)
 {
     if (iKeystrokeMs < 0)
-        throw ERangeError(u"The keystroke time stamp %1 is negative"_s.arg(iKeystrokeMs));
+        throw ERangeError(u"Der Zeitstempel %1 des Tastendrucks ist negativ"_s.arg(iKeystrokeMs));
     TKeyInjector& xInj = InjectorF();
     const std::uint16_t wScan = wScanOfVirtualKeyF(xInj.ReadKeyboardF(), wVk);
     if (wScan == 0)

@@ -172,7 +172,7 @@ TEST_P(TypingTest, UntypableCharacterSendsNothing)
     ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
     const TRun x = RunF(sBinF(u"tessaro-type"_s), {u"12"_s + GetParam().sUntypable + u"34"_s});
     EXPECT_EQ(x.iExit, 1);
-    EXPECT_TRUE(x.sErr.contains(u"cannot be typed on the keyboard layout"_s)) << x.sErr.toStdString();
+    EXPECT_TRUE(x.sErr.contains(u"kann auf der Tastaturbelegung"_s)) << x.sErr.toStdString();
     // Nothing of the refused text may arrive before the marker typed next.
     TypeP(u"x"_s);
     EXPECT_EQ(xReceiver.sTakeF(1), u"x"_s);

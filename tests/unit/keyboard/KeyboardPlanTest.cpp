@@ -256,7 +256,7 @@ TEST(PlanTest, UntypableCharacterIsARangeError)
         FAIL() << "no error";
     } catch (const ERangeError& e) {
         EXPECT_EQ(e.Message(),
-                  u"The character \"€\" (U+20AC) cannot be typed on the keyboard layout \"English (US)\""_s);
+                  u"Das Zeichen „€“ (U+20AC) kann auf der Tastaturbelegung „English (US)“ nicht getippt werden"_s);
     }
 }
 
