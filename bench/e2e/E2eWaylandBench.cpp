@@ -87,11 +87,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_e2e_wayland: the publisher cannot connect\n");
         return 1;
     }
-    // Before each of the program's turns, once the last wtype has gone, the user's keyboard is
-    // used: after wtype typed, the seat announces wtype's keymap (only the characters it typed)
-    // until a key of the keyboard is pressed, and the program, which types on the seat's keymap,
-    // refuses readings with other characters meanwhile (sway 1.7). For readings in a row, one
-    // reading that is not counted then hands the seat back to the program's keyboard.
+    // Before each of the program's turns, once the last wtype has gone: for readings in a row,
+    // one reading that is not counted hands the seat back to the program's keyboard (after
+    // wtype typed, the seat announces wtype's keymap until another keyboard's keys come).
     const QString sWtypeGroup = QString::number(xWtype.xProc.processId());
     const auto BeforeTurn = [&](TBridge& x) {
         if (&x == &xWtype)
@@ -101,7 +99,6 @@ int main(int argc, char** argv)
                 return TestSupport::RunF(u"pgrep"_s, {u"-g"_s, sWtypeGroup, u"-x"_s, u"wtype"_s}).iExit == 1;
             },
             10000);
-        xSway.fTouchKeyboardF();
         if (&x == &xInARow)
             MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), iPauseMs, nullptr);
     };

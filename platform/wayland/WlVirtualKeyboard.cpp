@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,35 @@ void DefaultKeymapP(QByteArray& sText, std::shared_ptr<xkb_keymap>& xKeymap)
         throw Exception(u"Kann keine Tastaturbelegung für die virtuelle Tastatur bilden"_s);
     sText = QByteArray(s);
     free(s);
+}
+
+// Whether xKeymap is a whole keyboard's (the user's, on any layout) rather than the few keys
+// another program's virtual keyboard carries: wtype, for one, uploads a keymap of just the
+// characters it types, and sway announces it as the seat's until the user presses a key. Every
+// keyboard layout has the ten digits, Return, BackSpace and Shift somewhere.
+bool fWholeKeyboardF(xkb_keymap* xKeymap)
+{
+    std::array<bool, 13> Found{};
+    const auto MarkP = [&](xkb_keysym_t iSym) {
+        if (iSym >= XKB_KEY_0 && iSym <= XKB_KEY_9)
+            Found[iSym - XKB_KEY_0] = true;
+        else if (iSym == XKB_KEY_Return)
+            Found[10] = true;
+        else if (iSym == XKB_KEY_BackSpace)
+            Found[11] = true;
+        else if (iSym == XKB_KEY_Shift_L || iSym == XKB_KEY_Shift_R)
+            Found[12] = true;
+    };
+    for (xkb_keycode_t iKey = xkb_keymap_min_keycode(xKeymap); iKey <= xkb_keymap_max_keycode(xKeymap); ++iKey)
+        for (xkb_layout_index_t iLayout = 0; iLayout < xkb_keymap_num_layouts_for_key(xKeymap, iKey); ++iLayout)
+            for (xkb_level_index_t iLevel = 0; iLevel < xkb_keymap_num_levels_for_key(xKeymap, iKey, iLayout);
+                 ++iLevel) {
+                const xkb_keysym_t* Syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(xKeymap, iKey, iLayout, iLevel, &Syms);
+                for (int i = 0; i < n; ++i)
+                    MarkP(Syms[i]);
+            }
+    return std::all_of(Found.cbegin(), Found.cend(), [](bool f) { return f; });
 }
 
 } // namespace
@@ -157,10 +187,10 @@ void TWlVirtualKeyboardInjector::ConnectP()
         xConnection->xBindF(&zwp_virtual_keyboard_manager_v1_interface, 1));
     xSession->xKeyboard =
         zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(xSession->xManager, xSession->xSeatKeymap->xSeatF());
-    if (xSession->xSeatKeymap->fHasKeymapF()) {
+    if (xSession->xSeatKeymap->fHasKeymapF() && fWholeKeyboardF(xSession->xSeatKeymap->xKeymapF().get())) {
         xSession->UploadP(xSession->xSeatKeymap->sKeymapTextF(), xSession->xSeatKeymap->xKeymapF());
     } else {
-        // No keymap to copy yet (see WlKeymapSource.h). The plan is exact on any keymap the
+        // No keymap to copy yet (see WlKeymapSource.h), or another program's few keys. The plan is exact on any keymap the
         // virtual keyboard has; the seat's own follows once it announces one.
         QByteArray sText;
         std::shared_ptr<xkb_keymap> xKeymap;
@@ -222,7 +252,9 @@ TKeyboardView TWlVirtualKeyboardInjector::ReadKeyboardF()
     // Whatever the compositor sent up to now is read: a keymap the user switched to meanwhile.
     x.xConnection->RoundtripP();
     const TWlKeymapSource& xSeat = *x.xSeatKeymap;
-    if (xSeat.fHasKeymapF() && xSeat.sKeymapTextF() != x.sKeymapText) {
+    // Another program's keyboard typed last: its keymap is not the user's layout, and this
+    // keyboard keeps the one it has (the compositor interprets each keyboard's keys with its own).
+    if (xSeat.fHasKeymapF() && xSeat.sKeymapTextF() != x.sKeymapText && fWholeKeyboardF(xSeat.xKeymapF().get())) {
         x.UploadP(xSeat.sKeymapTextF(), xSeat.xKeymapF());
         ++iUploadCount_;
     }

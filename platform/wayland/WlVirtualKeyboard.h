@@ -20,6 +20,10 @@
 //   turns. The uploaded keymap is the seat's own text, byte for byte: the flip changes nothing a
 //   client could mishandle. (An XWayland receiver stayed exact here even with a US keymap
 //   uploaded on a German seat; other compositors and XWayland versions are not known to.)
+// - Another program's virtual keyboard (wtype) carries a keymap of only the characters it types,
+//   which sway announces as the seat's after its keys. Such a keymap is no layout of the user's:
+//   only a whole keyboard's keymap (digits, Return, BackSpace, Shift) is taken over; this
+//   keyboard keeps its own until then, and the compositor interprets its keys with it.
 // - A seat that has no keymap to give at start (sway, after another program's virtual keyboard
 //   went away, until the user presses a key) gets xkbcommon's default keymap uploaded, as sway
 //   would give an unconfigured keyboard; the seat's own replaces it once the seat announces it.

@@ -207,6 +207,47 @@ TEST_P(WaylandTypingTest, ReadingsArriveExactlyWhileTheLayoutChanges)
     EXPECT_EQ(xInjector->iKeymapUploadCountF(), 1u + iSwitches);
 }
 
+// Another program's virtual keyboard (wtype) types between two readings: sway then announces
+// its keymap, which has only the characters it typed, as the seat's. The next readings must
+// arrive exactly on the user's layout all the same, and that small keymap is not taken over.
+TEST_P(WaylandTypingTest, AnotherProgramsVirtualKeyboardDoesNotTakeTheLayout)
+{
+    TReceiver xReceiver(GetParam());
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    auto xInjector = std::make_shared<TWlVirtualKeyboardInjector>();
+    TVxKeyboard::SetInjectorP(xInjector);
+    TVxKeyboard::SendString(u"7.5"_s, false);
+    EXPECT_EQ(xReceiver.sTakeF(3), u"7.5"_s);
+
+    TWlKeymapSource xSeat;
+    for (const QString& sOther : {u"9x"_s, u"12.34,5"_s}) {
+        SCOPED_TRACE(sOther.toStdString());
+        const std::uint64_t iSeatKeymaps = xSeat.iKeymapCountF();
+        const TestSupport::TRun xWtype = RunF(u"wtype"_s, {u"--"_s, sOther});
+        ASSERT_EQ(xWtype.iExit, 0) << xWtype.sErr.toStdString();
+        EXPECT_EQ(xReceiver.sTakeF(sOther.size()), sOther);
+        // The seat announced wtype's keymap.
+        ASSERT_TRUE(fWaitForF(
+            [&] {
+                xSeat.ConnectionF().RoundtripP();
+                return xSeat.iKeymapCountF() > iSeatKeymaps;
+            },
+            10000));
+        EXPECT_NE(xSeat.sKeymapTextF(), xInjector->sUploadedKeymapF());
+        for (const QString& sReading : CommonReadings) {
+            SCOPED_TRACE(sReading.toStdString());
+            TVxKeyboard::SendString(sReading, false);
+            EXPECT_EQ(xReceiver.sTakeF(sReading.size()), sReading);
+        }
+        EXPECT_EQ(TVxKeyboard::GetKeyboardLayoutName(), u"German"_s);
+    }
+    // The user's key in between changes nothing either.
+    TSwayKeyboard::InstanceF().TouchP();
+    TVxKeyboard::SendString(u"äöü@€"_s, false);
+    EXPECT_EQ(xReceiver.sTakeF(5), u"äöü@€"_s);
+    EXPECT_EQ(xInjector->iKeymapUploadCountF(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Receivers, WaylandTypingTest, ::testing::Values(u"wayland"_s, u"xcb"_s),
                          [](const auto& xInfo) { return xInfo.param == u"wayland"_s ? "Native" : "XWayland"; });
 
