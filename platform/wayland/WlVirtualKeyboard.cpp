@@ -190,8 +190,8 @@ void TWlVirtualKeyboardInjector::ConnectP()
     if (xSession->xSeatKeymap->fHasKeymapF() && fWholeKeyboardF(xSession->xSeatKeymap->xKeymapF().get())) {
         xSession->UploadP(xSession->xSeatKeymap->sKeymapTextF(), xSession->xSeatKeymap->xKeymapF());
     } else {
-        // No keymap to copy yet (see WlKeymapSource.h), or another program's few keys. The plan is exact on any keymap the
-        // virtual keyboard has; the seat's own follows once it announces one.
+        // No keymap to copy yet (see WlKeymapSource.h), or another program's few keys. The plan is exact on any keymap
+        // the virtual keyboard has; the seat's own follows once it announces one.
         QByteArray sText;
         std::shared_ptr<xkb_keymap> xKeymap;
         DefaultKeymapP(sText, xKeymap);
