@@ -86,7 +86,11 @@ TEST_F(ProgramE2e, PublishedReadingsAreTypedAsSet)
 TEST_F(ProgramE2e, RetainedReadingIsNotTyped)
 {
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"99.9"_s, true));
-    StartP({{u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResAddCr"_s, u"1"_s}});
+    // The receiver has the focus before the program subscribes (the program starts in the
+    // tray): a retained reading typed would land in it.
+    ASSERT_TRUE(xDesk.fStartReceiverF());
+    xDesk.WriteIniP({{u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResAddCr"_s, u"1"_s}});
+    ASSERT_TRUE(xDesk.fStartProgramF());
     // the broker hands the retained reading over with the subscription; the fresh one follows
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"1.25"_s));
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"1.25\r"_s)) << xDesk.sReceivedF().toStdString();
