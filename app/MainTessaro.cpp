@@ -410,7 +410,10 @@ void TfmMain::LeaveDesktopWayP()
 
 void TfmMain::HookInstallP()
 {
-    xHookKey = xHookKeyboardInstallF(xKeyboardProc);
+    QString sWhyNot;
+    xHookKey = xHookKeyboardInstallF(xKeyboardProc, &sWhyNot);
+    if (xHookKey == nullptr && xKeyboardProc != nullptr)
+        VxLogErrorP(u"Tastaturkürzel nicht verfügbar: "_s + sWhyNot);
     if (xHookKey != nullptr && xTransferHookKeyF != nullptr)
         xTransferHookKeyF(xHookKey);
 }

@@ -1,8 +1,8 @@
 #include "app/tessaroHookm.h"
 
+#include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/VirtualKeys.h"
-#include "platform/DesktopWay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -93,25 +93,27 @@ void SetHookDesktopWayP(TDesktopWay* xWay)
     xHookWay = xWay;
 }
 
-HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc)
+HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc, QString* xWhyNot)
 {
     if (!KeyProc)
         return nullptr;
-    if (xHookWay == nullptr) {
-        qWarning("keyboard hook not installed: no desktop way is set");
-        return nullptr;
-    }
-    auto xHook = std::make_unique<THookKey>();
     QString sWhyNot;
+    const auto FailedF = [&](const QString& sWhy) -> HHOOK {
+        qWarning("keyboard hook not installed: %s", qPrintable(sWhy));
+        if (xWhyNot != nullptr)
+            *xWhyNot = sWhy;
+        return nullptr;
+    };
+    if (xHookWay == nullptr)
+        return FailedF(u"Keine Art der Tastatureingabe gewählt"_s);
+    auto xHook = std::make_unique<THookKey>();
     xHook->xSource = xHookWay->xKeySourceF(
         [KeyProc](std::uint16_t wVk, std::uint32_t iFlags) {
             KeyProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));
         },
         sWhyNot);
-    if (!xHook->xSource) {
-        qWarning("keyboard hook not installed: %s", qPrintable(sWhyNot));
-        return nullptr;
-    }
+    if (!xHook->xSource)
+        return FailedF(sWhyNot);
     InstalledHooks.push_back(xHook.get());
     return xHook.release();
 }

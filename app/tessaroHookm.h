@@ -52,8 +52,8 @@ void SetHookDesktopWayP(TDesktopWay* xWay);
 // Installs a keyboard hook: KeyProc gets every key press and release of the desktop, on the
 // GUI thread, with the hook code TESSARO_HC_ACTION, the virtual-key code and the keystroke
 // flags. nullptr when KeyProc is null, no desktop way is set or its key source cannot be started
-// (logged with the way's reason).
-HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc);
+// (logged with the way's reason, which goes to *xWhyNot when given).
+HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc, QString* xWhyNot = nullptr);
 
 // Removes a hook installed by xHookKeyboardInstallF; false for an unknown or null handle.
 bool fHookKeyboardRemoveF(HHOOK xHook);

@@ -251,3 +251,44 @@ TEST_F(HookTest, NoHookWithoutDisplay)
     EXPECT_EQ(xHookKeyboardInstallF(xKeyboardProc), nullptr);
     EXPECT_FALSE(fHookKeyboardRemoveF(nullptr));
 }
+
+namespace {
+
+// A desktop way whose key source cannot start, with its reason.
+class TDeafWay final : public TDesktopWay
+{
+public:
+    QString sNameF() const override { return u"taub"_s; }
+    std::shared_ptr<TKeyInjector> xInjectorF() override { return nullptr; }
+    std::unique_ptr<QObject> xKeySourceF(TKeyProc, QString& sWhyNot) override
+    {
+        sWhyNot = u"Der Server hat kein XInputExtension"_s;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// No hook without a key source: the caller learns why, to tell the user.
+TEST_F(HookTest, HookWithoutKeySourceSaysWhy)
+{
+    ASSERT_TRUE(LoadF(u"libtessaroHook.so"_s).isEmpty());
+    TDeafWay xDeaf;
+    struct TCase
+    {
+        const char* sWhat;
+        TDesktopWay* xWay;
+        QString sWhyNot;
+    };
+    const TCase Cases[] = {
+        {"the way's key source fails", &xDeaf, u"Der Server hat kein XInputExtension"_s},
+        {"no desktop way", nullptr, u"Keine Art der Tastatureingabe gewählt"_s},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sWhat);
+        SetHookDesktopWayP(c.xWay);
+        QString sWhyNot;
+        EXPECT_EQ(xHookKeyboardInstallF(xKeyboardProc, &sWhyNot), nullptr);
+        EXPECT_EQ(sWhyNot, c.sWhyNot);
+    }
+}
