@@ -8,32 +8,14 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString sSessionName = u"tessaro-e2e-session"_s;
 const QString sAccessName = u"tessaro-e2e-access"_s;
 const QString sAccessible = u"org.a11y.atspi.Accessible"_s;
-
-// A session bus that lets every client in and starts no services: the program under test finds
-// no Secret Service, no tray and no portal on it, as in the X11 runs, only the accessibility bus.
-constexpr char sBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 QDBusMessage CallF(const QString& sService, const QString& sPath, const QString& sInterface, const QString& sMethod,
                    const QVariantList& Args = {})
@@ -78,33 +60,18 @@ QString sNameF(const QString& sService, const QString& sPath)
 TE2eScreenReader::~TE2eScreenReader()
 {
     QDBusConnection::disconnectFromBus(sAccessName);
-    QDBusConnection::disconnectFromBus(sSessionName);
     // The launcher ends the accessibility bus it started; the registry ends with that bus.
     TestSupport::StopProcessP(xLauncher_);
-    TestSupport::StopProcessP(xSessionBus_);
 }
 
 bool TE2eScreenReader::fStartF()
 {
-    const QString sConfig = xDir_.filePath(u"session.conf"_s);
-    QFile xConfig(sConfig);
-    if (!xDir_.isValid() || !xConfig.open(QIODevice::WriteOnly)) {
-        ADD_FAILURE() << "cannot write " << sConfig.toStdString();
+    // A session bus that starts no services: the program under test finds no Secret Service, no
+    // tray and no portal on it, as in the X11 runs, only the accessibility bus.
+    if (!xBus_.fStartF())
         return false;
-    }
-    xConfig.write(QString::fromUtf8(sBusConfig).arg(xDir_.path()).toUtf8());
-    xConfig.close();
-
-    xSessionBus_.start(u"dbus-daemon"_s,
-                       {u"--config-file="_s + sConfig, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-    if (!TestSupport::fWaitForF(
-            [&] { return xSessionBus_.canReadLine() || xSessionBus_.state() == QProcess::NotRunning; }, 15000) ||
-        !xSessionBus_.canReadLine()) {
-        ADD_FAILURE() << "dbus-daemon did not start: " << xSessionBus_.readAllStandardError().toStdString();
-        return false;
-    }
-    sSessionAddress_ = QString::fromUtf8(xSessionBus_.readLine()).trimmed();
-    QDBusConnection xSession = QDBusConnection::connectToBus(sSessionAddress_, sSessionName);
+    sSessionAddress_ = xBus_.sAddressF();
+    QDBusConnection xSession = xBus_.BusF();
     if (!xSession.isConnected()) {
         ADD_FAILURE() << "no connection to the session bus " << sSessionAddress_.toStdString();
         return false;
@@ -112,9 +79,7 @@ bool TE2eScreenReader::fStartF()
 
     // Accessibility switched on, as a desktop does for its screen reader: Qt programs then put
     // their widgets on the accessibility bus by themselves.
-    QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
-    xEnv.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, sSessionAddress_);
-    xLauncher_.setProcessEnvironment(xEnv);
+    xLauncher_.setProcessEnvironment(xBus_.EnvF());
     xLauncher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     xLauncher_.start(u"/usr/libexec/at-spi-bus-launcher"_s, {u"--launch-immediately"_s, u"--a11y=1"_s});
     if (!TestSupport::fWaitForF(

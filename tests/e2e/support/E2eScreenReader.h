@@ -5,6 +5,8 @@
 // fields). The end-to-end tests read what the program shows, its status line and protocol log,
 // from outside, on any display, without a hook in the program.
 
+#include "tests/integration/request/PrivateSessionBus.h"
+
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -33,8 +35,7 @@ public:
 private:
     void TextsOfP(const QString& sService, const QString& sPath, int iDepth, QStringList& Texts);
 
-    QTemporaryDir xDir_;
-    QProcess xSessionBus_;
+    TPrivateSessionBus xBus_;
     QProcess xLauncher_;
     QString sSessionAddress_;
     QString sAccessAddress_;
