@@ -35,9 +35,10 @@ const QString sFloorMac = u"00:00:00:00:00:98"_s;
 int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
-    const int iReadings = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int iIdleS = argc > 2 ? std::max(0, std::atoi(argv[2])) : 60;
-    const int iPauseMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const TBenchArgs xArgs = BenchArgsF(argc, argv);
+    const int iReadings = xArgs.iReadings;
+    const int iIdleS = xArgs.iIdleS;
+    const int iPauseMs = xArgs.iPauseMs;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_e2e: needs an X server; run it under tests/support/with-xvfb.sh\n");
         return 2;
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
     TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER_BARE));
     if (!xDesk.fKeyboardLayoutF(u"us"_s) || !xDesk.fStartTrayF() || !xDesk.fStartBrokerF())
         return 1;
-    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
+    WriteBenchIniP(xDesk);
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
 

@@ -256,3 +256,20 @@ void PrintIdleP(qint64 iPid, int iIdleS)
     std::printf("idle over %d s: resident memory %ld kB (at the start %ld kB), CPU time %.3f s (%.4f %%)\n", iIdleS,
                 b.iRssKb, a.iRssKb, b.dCpuS - a.dCpuS, 100.0 * (b.dCpuS - a.dCpuS) / iIdleS);
 }
+
+TBenchArgs BenchArgsF(int argc, char** argv)
+{
+    TBenchArgs x;
+    if (argc > 1)
+        x.iReadings = std::max(10, std::atoi(argv[1]));
+    if (argc > 2)
+        x.iIdleS = std::max(0, std::atoi(argv[2]));
+    if (argc > 3)
+        x.iPauseMs = std::max(0, std::atoi(argv[3]));
+    return x;
+}
+
+void WriteBenchIniP(TE2eDesktop& xDesk)
+{
+    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The parts the end-to-end latency benchmarks share (bench_e2e under X, bench_e2e_wayland under
-// sway): a publisher that stamps the moment of publication, the bridges from the broker to the
+// sway, bench_e2e_mutter under mutter with the portal): the command line and the program's
+// settings, a publisher that stamps the moment of publication, the bridges from the broker to the
 // keyboard that take turns typing into one receiver, the measurement of one reading from its
 // publication to the Enter in the receiver (checked for exactness), the figures (median, 99th
 // percentile) and the program's idle memory and CPU.
@@ -24,6 +25,19 @@ struct TStats
 };
 
 TStats StatsF(std::vector<double> Us);
+
+// The command line of every end-to-end benchmark: [READINGS] [IDLE_SECONDS] [PAUSE_MS], by
+// default 300 readings per bridge (at least 10), 60 s of rest and no pause between readings.
+struct TBenchArgs
+{
+    int iReadings = 300;
+    int iIdleS = 60;
+    int iPauseMs = 0;
+};
+TBenchArgs BenchArgsF(int argc, char** argv);
+
+// The program's settings in every benchmark: readings typed as they come, with Enter.
+void WriteBenchIniP(TE2eDesktop& xDesk);
 
 // A libmosquitto publisher without a network thread of its own: the publish call writes the
 // packet to the socket itself, so the time stamp taken right before it is the publication

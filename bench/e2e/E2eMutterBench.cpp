@@ -10,8 +10,10 @@
 // offers no virtual-keyboard protocol, and wtype says so (the run prints its answer). The figure
 // of the same road under X is bench_e2e, under sway bench_e2e_wayland.
 //
-// Usage: tests/support/with-portal.sh [--layouts de] bench_e2e_mutter [READINGS] [PAUSE_MS]
-//        (defaults 300 and 0)
+// Then the program's resident memory and CPU time while idle.
+//
+// Usage: tests/support/with-portal.sh [--layouts de] bench_e2e_mutter [READINGS] [IDLE_SECONDS] [PAUSE_MS]
+//        (defaults 300, 60 and 0)
 
 #include "bench/e2e/E2eBenchParts.h"
 #include "tests/e2e/support/E2eDesktop.h"
@@ -26,8 +28,10 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
-    const int iReadings = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int iPauseMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+    const TBenchArgs xArgs = BenchArgsF(argc, argv);
+    const int iReadings = xArgs.iReadings;
+    const int iIdleS = xArgs.iIdleS;
+    const int iPauseMs = xArgs.iPauseMs;
     if (qEnvironmentVariableIsEmpty("TESSARO_PORTAL_BACKEND_NAME") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr,
                      "bench_e2e_mutter: needs mutter and the portal; run it under tests/support/with-portal.sh\n");
@@ -41,7 +45,7 @@ int main(int argc, char** argv)
     // The portal is on the session's bus.
     xDesk.ProgramEnv[u"DBUS_SESSION_BUS_ADDRESS"_s] = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
-    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
+    WriteBenchIniP(xDesk);
     // The receiver opens last and has the focus.
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
@@ -75,6 +79,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\n");
     const int iFaults = iFaultsF(xProgram);
+    if (iIdleS > 0)
+        PrintIdleP(xDesk.ProgramF().processId(), iIdleS);
     xDesk.fTerminateProgramF();
     return iFaults == 0 ? 0 : 1;
 }

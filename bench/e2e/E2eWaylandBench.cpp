@@ -34,9 +34,10 @@ const QString sWtypeMac = u"00:00:00:00:00:97"_s;
 int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
-    const int iReadings = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int iIdleS = argc > 2 ? std::max(0, std::atoi(argv[2])) : 60;
-    const int iPauseMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const TBenchArgs xArgs = BenchArgsF(argc, argv);
+    const int iReadings = xArgs.iReadings;
+    const int iIdleS = xArgs.iIdleS;
+    const int iPauseMs = xArgs.iPauseMs;
     if (!TE2eSway::fInSwayF()) {
         std::fprintf(stderr, "bench_e2e_wayland: needs sway; run it under tests/support/with-sway.sh\n");
         return 2;
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     // front of the program's window.
     xDesk.ProgramEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
-    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
+    WriteBenchIniP(xDesk);
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
     const TSwayWindow xFocused = xSway.FocusedF();
