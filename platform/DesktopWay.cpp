@@ -1,6 +1,10 @@
 #include "platform/DesktopWay.h"
 
+#include "platform/SysUtils.h"
+
 #include <QProcessEnvironment>
+
+using namespace Qt::Literals::StringLiterals;
 
 TSessionInfo xSessionInfoF()
 {
@@ -12,6 +16,26 @@ TSessionInfo xSessionInfoF()
     xSession.fX11 = !xEnv.value(QStringLiteral("DISPLAY")).isEmpty();
     xSession.sCurrentDesktop = xEnv.value(QStringLiteral("XDG_CURRENT_DESKTOP"));
     return xSession;
+}
+
+std::unique_ptr<TDesktopWay> xWaylandWayF(const TSessionInfo& xSession, QString& sWhyNot,
+                                          const std::function<std::unique_ptr<TDesktopWay>()>& fMake)
+{
+    if (!xSession.fWayland) {
+        sWhyNot = u"Keine Wayland-Sitzung"_s;
+        return nullptr;
+    }
+    try {
+        return fMake();
+    } catch (const Exception& e) {
+        sWhyNot = e.Message();
+        return nullptr;
+    }
+}
+
+QString sWaylandHotkeyHintF()
+{
+    return u"das Tastenkürzel kommt hier über das GlobalShortcuts-Portal oder „tessaro --request-reading“"_s;
 }
 
 namespace {

@@ -78,6 +78,16 @@ protected:
     }
 };
 
+// The way fMake builds, for a Wayland session only: nullptr with the reason in sWhyNot when the
+// session is none, fMake raises Exception or gives nullptr (having set sWhyNot itself). For the
+// offers of the Wayland backends.
+std::unique_ptr<TDesktopWay> xWaylandWayF(const TSessionInfo& xSession, QString& sWhyNot,
+                                          const std::function<std::unique_ptr<TDesktopWay>()>& fMake);
+
+// Where the hotkey comes from on Wayland, where a way hears no keys of other windows: the end of
+// the reason its xKeySourceF gives.
+QString sWaylandHotkeyHintF();
+
 // A backend that can offer a way. Backends register themselves (platform/<backend>/*Register.cpp
 // with TDesktopBackendRegistration); the program asks them in the order of iPreference, highest
 // first, and takes the first that offers a way for the session.

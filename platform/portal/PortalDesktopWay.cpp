@@ -28,18 +28,11 @@ std::unique_ptr<TDesktopWay>
 TPortalDesktopWay::xOfferF(const TSessionInfo& xSession, QString& sWhyNot, const QDBusConnection& xBus,
                            const std::function<TPortalTypingInjector::TReadKeyboard()>& fMakeKeyboard)
 {
-    if (!xSession.fWayland) {
-        sWhyNot = u"Keine Wayland-Sitzung"_s;
-        return nullptr;
-    }
-    if (!TPortalRemoteDesktop::fAvailableF(xBus, sWhyNot))
-        return nullptr;
-    try {
+    return xWaylandWayF(xSession, sWhyNot, [&]() -> std::unique_ptr<TDesktopWay> {
+        if (!TPortalRemoteDesktop::fAvailableF(xBus, sWhyNot))
+            return nullptr;
         return std::make_unique<TPortalDesktopWay>(xBus, fMakeKeyboard());
-    } catch (const Exception& e) {
-        sWhyNot = e.Message();
-        return nullptr;
-    }
+    });
 }
 
 QString TPortalDesktopWay::sNameF() const
@@ -54,8 +47,7 @@ std::shared_ptr<TKeyInjector> TPortalDesktopWay::xInjectorF()
 
 std::unique_ptr<QObject> TPortalDesktopWay::xKeySourceF(TKeyProc, QString& sWhyNot)
 {
-    sWhyNot = u"Das Fernsteuerungs-Portal gibt die Tasten anderer Fenster nicht weiter; das Tastenkürzel kommt hier "
-              u"über das GlobalShortcuts-Portal oder „tessaro --request-reading“"_s;
+    sWhyNot = u"Das Fernsteuerungs-Portal gibt die Tasten anderer Fenster nicht weiter; "_s + sWaylandHotkeyHintF();
     return nullptr;
 }
 

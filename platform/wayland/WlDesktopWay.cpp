@@ -23,16 +23,7 @@ TWlDesktopWay::~TWlDesktopWay()
 
 std::unique_ptr<TDesktopWay> TWlDesktopWay::xOfferF(const TSessionInfo& xSession, QString& sWhyNot)
 {
-    if (!xSession.fWayland) {
-        sWhyNot = u"Keine Wayland-Sitzung"_s;
-        return nullptr;
-    }
-    try {
-        return std::make_unique<TWlDesktopWay>();
-    } catch (const Exception& x) {
-        sWhyNot = x.Message();
-        return nullptr;
-    }
+    return xWaylandWayF(xSession, sWhyNot, [] { return std::make_unique<TWlDesktopWay>(); });
 }
 
 QString TWlDesktopWay::sNameF() const
@@ -47,8 +38,7 @@ std::shared_ptr<TKeyInjector> TWlDesktopWay::xInjectorF()
 
 std::unique_ptr<QObject> TWlDesktopWay::xKeySourceF(TKeyProc, QString& sWhyNot)
 {
-    sWhyNot = u"Unter Wayland sieht kein Programm die Tasten anderer Fenster; das Tastenkürzel kommt hier "
-              u"über das GlobalShortcuts-Portal oder „tessaro --request-reading“"_s;
+    sWhyNot = u"Unter Wayland sieht kein Programm die Tasten anderer Fenster; "_s + sWaylandHotkeyHintF();
     return nullptr;
 }
 
