@@ -36,9 +36,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
     const TBenchArgs xArgs = BenchArgsF(argc, argv);
-    const int iReadings = xArgs.iReadings;
-    const int iIdleS = xArgs.iIdleS;
-    const int iPauseMs = xArgs.iPauseMs;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_e2e: needs an X server; run it under tests/support/with-xvfb.sh\n");
         return 2;
@@ -80,7 +77,7 @@ int main(int argc, char** argv)
     int iFaults = 0;
     // One pass per receiver: the plain X window first (the keys' arrival), then the Qt one.
     const auto fPassF = [&](const char* sReceiverName) {
-        if (!fMeasureBridgesF(xDesk, xPub, Bridges, iReadings, iPauseMs, sReceiverName))
+        if (!fMeasureBridgesF(xDesk, xPub, Bridges, xArgs.iReadings, xArgs.iPauseMs, sReceiverName))
             return false;
         PrintRatioP(xPiped, xTessaro);
         PrintRatioP(xPiped, xFloor);
@@ -97,8 +94,8 @@ int main(int argc, char** argv)
     xPiped.EndP();
     xFloor.EndP();
 
-    if (iIdleS > 0)
-        PrintIdleP(xDesk.ProgramF().processId(), iIdleS);
+    if (xArgs.iIdleS > 0)
+        PrintIdleP(xDesk.ProgramF().processId(), xArgs.iIdleS);
     xDesk.fTerminateProgramF();
     return iFaults == 0 ? 0 : 1;
 }

@@ -29,9 +29,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
     const TBenchArgs xArgs = BenchArgsF(argc, argv);
-    const int iReadings = xArgs.iReadings;
-    const int iIdleS = xArgs.iIdleS;
-    const int iPauseMs = xArgs.iPauseMs;
     if (qEnvironmentVariableIsEmpty("TESSARO_PORTAL_BACKEND_NAME") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr,
                      "bench_e2e_mutter: needs mutter and the portal; run it under tests/support/with-portal.sh\n");
@@ -74,13 +71,13 @@ int main(int argc, char** argv)
                 qPrintable(QString(xWtype.sErr + xWtype.sOut).trimmed().left(120)));
 
     TBridge xProgram("tessaro through the RemoteDesktop portal", xDesk.sValueTopicF());
-    if (!fMeasureBridgesF(xDesk, xPub, {&xProgram}, iReadings, iPauseMs,
+    if (!fMeasureBridgesF(xDesk, xPub, {&xProgram}, xArgs.iReadings, xArgs.iPauseMs,
                           "a native Wayland Qt text field on mutter (portal test backend)"))
         return 1;
     std::printf("\n");
     const int iFaults = iFaultsF(xProgram);
-    if (iIdleS > 0)
-        PrintIdleP(xDesk.ProgramF().processId(), iIdleS);
+    if (xArgs.iIdleS > 0)
+        PrintIdleP(xDesk.ProgramF().processId(), xArgs.iIdleS);
     xDesk.fTerminateProgramF();
     return iFaults == 0 ? 0 : 1;
 }

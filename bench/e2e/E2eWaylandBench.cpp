@@ -35,9 +35,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication xApp(argc, argv);
     const TBenchArgs xArgs = BenchArgsF(argc, argv);
-    const int iReadings = xArgs.iReadings;
-    const int iIdleS = xArgs.iIdleS;
-    const int iPauseMs = xArgs.iPauseMs;
     if (!TE2eSway::fInSwayF()) {
         std::fprintf(stderr, "bench_e2e_wayland: needs sway; run it under tests/support/with-sway.sh\n");
         return 2;
@@ -101,7 +98,7 @@ int main(int argc, char** argv)
             },
             10000);
         if (&x == &xInARow)
-            MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), iPauseMs, nullptr);
+            MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), xArgs.iPauseMs, nullptr);
     };
     // A reading that answers the user's hotkey comes this long after the key at the soonest; the
     // key's own keymap hand-over (to the focused window and to the program) is over by then.
@@ -110,8 +107,8 @@ int main(int argc, char** argv)
         xSway.fTouchKeyboardF();
         fBlockUntilF([] { return false; }, iAfterKeyMs);
     };
-    if (!fMeasureBridgesF(xDesk, xPub, Bridges, iReadings, iPauseMs, "a native Wayland Qt text field on sway",
-                          BeforeTurn))
+    if (!fMeasureBridgesF(xDesk, xPub, Bridges, xArgs.iReadings, xArgs.iPauseMs,
+                          "a native Wayland Qt text field on sway", BeforeTurn))
         return 1;
     PrintRatioP(xWtype, xInARow);
     PrintRatioP(xWtype, xAfterKey);
@@ -121,8 +118,8 @@ int main(int argc, char** argv)
         iFaults += iFaultsF(*x);
     xWtype.EndP();
 
-    if (iIdleS > 0)
-        PrintIdleP(xDesk.ProgramF().processId(), iIdleS);
+    if (xArgs.iIdleS > 0)
+        PrintIdleP(xDesk.ProgramF().processId(), xArgs.iIdleS);
     xDesk.fTerminateProgramF();
     return iFaults == 0 ? 0 : 1;
 }
