@@ -210,8 +210,9 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     for (std::size_t i = 1; i < std::size(TabOrder); ++i)
         setTabOrder(TabOrder[i - 1], TabOrder[i]);
 
-    for (QLineEdit* ed : {edToken2nd, edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
+    for (QLineEdit* ed : {edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
         connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
+    connect(edToken2nd, &QLineEdit::textChanged, this, [this] { edToken2ndChange(); });
     connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
     // After the frame's own handler, which derives the modifiers and the key from the text.
     connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
@@ -511,6 +512,17 @@ void TfmMain::MqttConfigApplyP()
     if (!fOk || iPort < 1 || iPort > 65535)
         iPort = 1883;
     xFr->xMqtt->SetPort(iPort);
+    if (!fMacApplyF())
+        return;
+    xFr->DisconnectP();
+    xFr->ConnectP();
+}
+
+bool TfmMain::fMacApplyF()
+{
+    TfrVxMqttGui* xFr = frMqtt.data();
+    if (xFr == nullptr || xFr->xMqtt == nullptr)
+        return false;
     // The edit refuses such characters, a settings file may still bring them: "+" would type the
     // readings of every instrument. The MAC is dropped, and then learned again.
     if (const QString sMac = edToken2nd->text(); !fMacUsableF(sMac)) {
@@ -519,11 +531,15 @@ void TfmMain::MqttConfigApplyP()
         VxLogErrorP(sWhy);
         MeasStatusP(sWhy);
         edToken2nd->setText(QString()); // its change event applies the empty MAC
-        return;
+        return false;
     }
     xFr->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
-    xFr->DisconnectP();
-    xFr->ConnectP();
+    return true;
+}
+
+void TfmMain::edToken2ndChange()
+{
+    fMacApplyF();
 }
 
 void TfmMain::KeystrokeMsApplyP()
@@ -539,8 +555,8 @@ void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
     const std::optional<QString> Mac = MacFromTopicF(sTopic, edBaseTopic1st->text());
     if (!Mac)
         return;
+    // Its change event moves the subscriptions to the instrument's topics on this connection.
     edToken2nd->setText(*Mac);
-    MqttConfigApplyP();
 }
 
 void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)

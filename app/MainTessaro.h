@@ -2,8 +2,9 @@
 // The main window of Tessaro: the tray window with the options page (broker, instrument MAC,
 // what happens with a reading, the measurement hotkey, the broker login), the "MQTT" page with
 // the measurement frame, the settings store of the options, the wiring between options and
-// connection (every change of server, port, MAC or login reconnects), the learning of the
-// instrument MAC from the first matching topic, and the keyboard hook whose messages become
+// connection (every change of server, port or login reconnects; a changed MAC moves the
+// subscriptions on the running connection), the learning of the instrument MAC from the first
+// matching topic, and the keyboard hook whose messages become
 // measurement requests when they match the hotkey. In a Wayland session, where the hook hears
 // no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal
 // instead, and the trigger it granted is shown beside the hotkey field. Requests from outside
@@ -36,7 +37,7 @@ public:
 
     // Learns the instrument MAC from a topic received while none is entered: the second
     // segment of a topic whose first segment is edBaseTopic1st's text (without regard to
-    // case), then a reconnect with the complete base topic.
+    // case); the subscriptions then follow the complete base topic without a reconnect.
     void BaseTopicUndefinedP(const QString& sTopic) override;
 
     // The hotkey road: a "UM_TESSARO" message of the hook library, addressed to the
@@ -70,6 +71,9 @@ public:
     // Server, port (1883 unless the text is a port number), base topic, then disconnect and
     // connect.
     void MqttConfigApplyP();
+    // The base topic from the MAC, on the running connection; false (and the MAC dropped with
+    // a log and status line) for a MAC that cannot stand in a topic.
+    bool fMacApplyF();
     // iKeystrokeMs from edKeystrokeMs (0 unless the text is an integer).
     void KeystrokeMsApplyP();
 
@@ -136,6 +140,7 @@ protected:
     void tmInitTimer() override;
 
     void edMqttConfigChange();
+    void edToken2ndChange();
     void edKeystrokeMsChange();
     void edHotkeyMeasChange();
 

@@ -2,9 +2,12 @@
 
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/mqtt/VxMqttLiPub.h"
+#include "Vx/mqtt/VxMqttLiSub.h"
+#include "Vx/mqtt/VxMqttListSub.h"
 #include "Vx/mqtt/VxMqttMeas.h"
 #include "platform/SysUtils.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -55,6 +58,32 @@ TfrVxMqttLiPub* TfrVxMqttGui::xPubReqAddF()
 bool TfrVxMqttGui::fBaseTopicDefinedF() const
 {
     return xHost && !xHost->sMeasMacF().isEmpty();
+}
+
+void TfrVxMqttGui::SetBaseTopic(const QString& Value)
+{
+    const QString sNew = Value.endsWith(u'/') ? Value : Value + u'/';
+    if (xListSub == nullptr || sNew == BaseTopic()) {
+        TfrVxMqttGuiBase::SetBaseTopic(Value);
+        return;
+    }
+    const bool fDefined = fBaseTopicDefinedF();
+    // The wildcard has taught what it could; its item unsubscribes it as it goes.
+    if (fDefined)
+        fSubDelF(u"#"_s);
+    QList<QPointer<TfrVxMqttLiSub>> Items;
+    static_cast<TfrVxMqttListSub*>(xListSub)->IterateMqttItemsP([&](TfrVxMqttLiSub* xLi) {
+        if (xLi->cbxTopic->isChecked() && !xLi->TopicSub().isEmpty())
+            Items.append(QPointer<TfrVxMqttLiSub>(xLi));
+    });
+    for (const QPointer<TfrVxMqttLiSub>& xLi : std::as_const(Items))
+        UnsubscribeP(xLi->TopicSub());
+    TfrVxMqttGuiBase::SetBaseTopic(Value);
+    for (const QPointer<TfrVxMqttLiSub>& xLi : std::as_const(Items))
+        if (xLi != nullptr)
+            SubscribeP(xLi->TopicSub());
+    if (!fDefined)
+        xSubAddF(u"#"_s);
 }
 
 void TfrVxMqttGui::DoBaseTopicUndefinedP(const QString& sTopic)

@@ -65,6 +65,11 @@ public:
 
     void InitP() override;
     bool fBaseTopicDefinedF() const override;
+    // The subscription items follow a new base topic at once, on the running connection: the
+    // old filters are unsubscribed, then the new ones subscribed (never both at a time, so that
+    // no reading arrives twice). The wildcard item "#" that learns the MAC exists only while
+    // the base topic is incomplete.
+    void SetBaseTopic(const QString& Value) override;
     void DoBaseTopicUndefinedP(const QString& sTopic) override;
     void ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQTTQOSType aQos, bool fRetained) override;
     void TopicsInitP() override;

@@ -451,11 +451,48 @@ TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
         Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
         EXPECT_EQ(fm->edToken2nd->text(), c.sMacAfter);
         EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s + c.sMacAfter + (c.sMacAfter.isEmpty() ? u""_s : u"/"_s));
-        // learned: the connection restarts with the complete base topic; otherwise it stays
-        EXPECT_EQ(Link->iCloseRequestsF() > iClosesBefore, !c.sMacAfter.isEmpty());
+        // learned: the subscriptions move to the instrument's value topic on the same connection
+        // (a reconnect would lose the readings in between), the old filters first; otherwise
+        // the broker hears nothing
+        const QStringList Moved{u"UNSUB velm/#"_s, u"UNSUB velm/digimatic/value"_s, u"SUB "_s + sValueTopic};
+        EXPECT_EQ(Broker.TakeF(*Link), c.sMacAfter.isEmpty() ? QStringList() : Moved);
+        EXPECT_EQ(Link->iCloseRequestsF(), iClosesBefore);
+        EXPECT_TRUE(fm->frMqtt->xMqtt->Online());
         fm->DestroyP();
         fm = nullptr;
     }
+}
+
+TEST_F(ProgramGui, ChangedMacMovesTheSubscriptionsAndAReconnectRenewsOnlyTheLearnedOnes)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=\n"_s);
+    GoOnlineP();
+    OtherWindowActiveP();
+    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    EXPECT_EQ(sTypedF(), u"1.5"_s) << "the reading that teaches the MAC is typed";
+    Broker.TakeF(*Link);
+    // the next reading arrives on the learned topic and is typed once
+    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    EXPECT_EQ(sTypedF(), u"2.5"_s);
+
+    // a lost link: the new connection subscribes the learned topic alone
+    Link->DropP();
+    for (int i = 0; i < 100 && Link->eStateF() != TFakeTransport::TState::Connecting; ++i)
+        xClock.AdvanceP(100);
+    ASSERT_EQ(Link->eStateF(), TFakeTransport::TState::Connecting);
+    Link->AcceptP();
+    Link->FeedP(ConnAckAccepted);
+    EXPECT_EQ(Broker.TakeF(*Link), (QStringList{u"CONNECT admin:bluejays"_s, u"SUB "_s + sValueTopic}));
+
+    // the user types another MAC: moved again, no reconnect
+    const int iClosesBefore = Link->iCloseRequestsF();
+    fm->edToken2nd->setText(u"11:22"_s);
+    EXPECT_EQ(Broker.TakeF(*Link), (QStringList{u"UNSUB "_s + sValueTopic, u"SUB velm/11:22/digimatic/value"_s}));
+    // and clears it: the wildcard learns again
+    fm->edToken2nd->clear();
+    EXPECT_EQ(Broker.TakeF(*Link),
+              (QStringList{u"UNSUB velm/11:22/digimatic/value"_s, u"SUB velm/digimatic/value"_s, u"SUB velm/#"_s}));
+    EXPECT_EQ(Link->iCloseRequestsF(), iClosesBefore);
 }
 
 TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
