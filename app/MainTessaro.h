@@ -15,11 +15,16 @@
 #include "app/tessaroHookm.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TAuditFile;
 class TMqttPassword;
 class TGlobalShortcuts;
 class TRegConfig;
@@ -97,6 +102,7 @@ public:
     QLineEdit* edToken2nd = nullptr;
     QLabel* lbToken2nd = nullptr;
     QCheckBox* cbxResToKey = nullptr;
+    // Hidden: the settings key of earlier versions, kept as cbKeyAfter says (see there).
     QCheckBox* cbxResAddCr = nullptr;
     QCheckBox* cbxHotkeyMeas = nullptr;
     QLineEdit* edBaseTopic1st = nullptr;
@@ -119,11 +125,57 @@ public:
     QLabel* lbMqttPassword = nullptr;
     QLineEdit* edMqttPassword = nullptr;
 
+    // The options page's layout: a scrolled panel with a group per subject, each a form of
+    // label and control rows. A new option is a row in its group's form.
+    QWidget* pnlOptions = nullptr;
+    QGroupBox* gbxBroker = nullptr; // server, port, login
+    QFormLayout* frmBroker = nullptr;
+    QGroupBox* gbxInstrument = nullptr; // MAC, hotkey, answer watchdog
+    QFormLayout* frmInstrument = nullptr;
+    QGroupBox* gbxReading = nullptr; // what a reading types and how fast
+    QFormLayout* frmReading = nullptr;
+    QGroupBox* gbxAudit = nullptr; // the audit file
+    QFormLayout* frmAudit = nullptr;
+    QLabel* lbHotkeyMeas = nullptr;
+    // "Auch Text als Messwert tippen": not only numbers.
+    QCheckBox* cbxMeasText = nullptr;
+    // The key after the value: Eingabetaste, Tabulator, keine. In the settings as "cbKeyAfter"
+    // (Enter, Tab, None); a settings file without it (earlier versions) takes cbxResAddCr's
+    // meaning: ticked Enter, else none. cbxResAddCr is written as well (ticked for Enter).
+    QLabel* lbKeyAfter = nullptr;
+    QComboBox* cbKeyAfter = nullptr;
+    // The typing pace: presets that fill the two edits; "Eigene Werte" for other values.
+    QLabel* lbPace = nullptr;
+    QComboBox* cbPace = nullptr;
+    QLabel* lbKeyDelayMs = nullptr;
+    QLineEdit* edKeyDelayMs = nullptr;
+    QLabel* lbKeyAfterPauseMs = nullptr;
+    QLineEdit* edKeyAfterPauseMs = nullptr;
+    // The answer watchdog in seconds; 0: off.
+    QLabel* lbAnswerS = nullptr;
+    QLineEdit* edAnswerS = nullptr;
+    // The audit file and the folder it lives in.
+    QCheckBox* cbxAudit = nullptr;
+    QLabel* lbAuditDirT = nullptr;
+    QLabel* lbAuditDir = nullptr;
+
+    TKeyAfter eKeyAfterF() const;
+    void SetKeyAfterP(TKeyAfter eKey);
+    // Where the focused window's title and class come from (X11); none: empty targets.
+    std::function<QString()> OnMeasTarget;
+    // The audit file; nullptr while it is switched off.
+    TAuditFile* xAuditF() const { return xAudit_.get(); }
+
     // The measurement frame's view of the window.
     QString sMeasMacF() const override;
     bool fMeasToKeysF() const override;
-    bool fMeasConvertF() const override;
-    bool fMeasAddCrF() const override;
+    TReadingRules MeasRulesF() const override;
+    TReadingPace MeasPaceF() const override;
+    int iMeasAnswerMsF() const override;
+    QString sMeasTargetF() const override;
+    // The record of a reading or request: the log and the status line, the audit file, and for
+    // a refused reading or an unanswered request the error icon and a fly-out.
+    void MeasOutcomeP(const TReadingOutcome& x) override;
     bool fOwnWindowActiveF() const override;
     void MeasBlinkP() override;
     void MeasStatusP(const QString& sText) override;
@@ -141,6 +193,11 @@ protected:
 
     void edMqttConfigChange();
     void edToken2ndChange();
+    void cbKeyAfterChange();
+    void cbxResAddCrClick();
+    void cbPaceChange();
+    void edPaceChange();
+    void cbxAuditClick();
     void edKeystrokeMsChange();
     void edHotkeyMeasChange();
 
@@ -157,6 +214,15 @@ private:
     QString sShortcutTrigger_; // the preferred trigger of the newest bind
     bool fShortcutBound_ = false;
 
+    // The options the settings store cannot keep itself (the key after the value).
+    void OptionsLoadP();
+    void OptionsSaveP();
+    // Shows sText in the fly-out, the tray's way to reach a user whose window is hidden.
+    void FlyOutP(const QString& sText);
+
+    std::unique_ptr<TAuditFile> xAudit_;
+    bool fPaceSetting_ = false;
+    bool fAuditFailed_ = false; // the last line failed (reported once until one works)
     bool fMainDestroyed_ = false;
     TDesktopWay* xDesktopWay_ = nullptr;
     QString sDesktopStatus_;

@@ -31,8 +31,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,73 +211,126 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // The options page
 
+// Every visible control of the options page shows its caption whole and overlaps no other;
+// the groups overlap neither and lie inside the page.
+void ExpectPageWholeP(QWidget* pnlOptions)
+{
+    QList<QWidget*> Controls;
+    for (QWidget* w : pnlOptions->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(pnlOptions) || w->window() != pnlOptions->window())
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QComboBox*>(w))
+            Controls << w;
+    }
+    ASSERT_GT(Controls.size(), 20);
+    const auto xRectF = [pnlOptions](QWidget* w) { return QRect(w->mapTo(pnlOptions, QPoint(0, 0)), w->size()); };
+    for (QWidget* w : Controls) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const auto* lb = qobject_cast<QLabel*>(w);
+        // a caption is never cut (a wrapping label wraps instead)
+        if (qobject_cast<QCheckBox*>(w) || (lb && !lb->wordWrap())) {
+            EXPECT_GE(w->width(), w->sizeHint().width());
+        }
+        EXPECT_GE(w->height(), std::min(w->sizeHint().height(), w->minimumSizeHint().height()));
+        EXPECT_TRUE(pnlOptions->rect().contains(xRectF(w))) << xRectF(w).x() << "," << xRectF(w).y();
+        // and inside the page's visible width, not behind a scroll bar
+        const QWidget* xViewport = pnlOptions->parentWidget();
+        EXPECT_LE(w->mapTo(xViewport, QPoint(w->width(), 0)).x(), xViewport->width());
+        for (QWidget* o : Controls)
+            if (o != w && !w->isAncestorOf(o) && !o->isAncestorOf(w)) {
+                EXPECT_FALSE(xRectF(w).intersects(xRectF(o))) << "overlaps " << o->objectName().toStdString();
+            }
+    }
+}
+
 TEST_F(ProgramGui, OptionsPageAsDesigned)
 {
     CreateP();
     struct TCase
     {
         const char* sName;
-        QString sCaption; // label or check box caption, or the edit's design text
-        QRect r;          // width and height -1: not checked
+        QString sCaption; // label, check box caption, the edit's text or the combo box's choice
+        const char* sGroup;
         bool fVisible;
     };
     const TCase Cases[] = {
-        {"lbMqttServer", u"MQTT Server"_s, {3, 29, -1, -1}, true},
-        {"edMqttServer", u"broker.test"_s, {88, 26, 121, 21}, true},
-        {"lbMqttPort", u"MQTT Port"_s, {3, 53, -1, -1}, true},
-        {"edMqttPort", u"1884"_s, {88, 50, 49, 21}, true},
-        {"lbMqttPortHint", u"Default: 1883"_s, {147, 53, -1, -1}, true},
-        {"edBaseTopic1st", u"velm"_s, {215, 21, 32, 21}, false},
-        {"lbToken2nd", u"MAC Messmittel"_s, {3, 91, -1, -1}, true},
-        {"edToken2nd", sMac, {88, 88, 121, 21}, true},
-        {"cbxResToKey", u"Messwert als Tastatureingabe weitergeben"_s, {2, 112, 255, 17}, true},
-        {"cbxResAddCr", u"Nach Messwert Eingabetaste senden"_s, {22, 132, 211, 17}, true},
-        {"cbxMeasConvert", u"Dezimalstelle landesspezifisch anpassen"_s, {22, 151, 211, 17}, true},
-        {"cbxHotkeyMeas", u"Messwert über Tastaturkürzel anfordern"_s, {2, 192, 255, 17}, true},
-        {"frVxKeyboardHotkeyMeas", QString(), {223, 190, 180, 21}, true},
-        {"lbExcelHint",
-         u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s,
-         {1, 213, -1, -1},
-         true},
-        {"Label1", u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, {1, 229, -1, -1}, true},
-        {"edKeystrokeMs", u"0"_s, {316, 110, 30, 21}, false},
-        {"lbKeystrokeMs", u"Tastendruck [ms]"_s, {283, 96, -1, -1}, false},
-        {"lbMqttUser", u"MQTT Benutzer"_s, {260, 9, -1, -1}, true},
-        {"edMqttUser", u"admin"_s, {260, 26, 145, 21}, true},
-        {"lbMqttPassword", u"MQTT Passwort"_s, {260, 51, -1, -1}, true},
-        {"cbxMinimize", u"Beim Start minimieren"_s, {2, 2, -1, -1}, true},
+        {"cbxMinimize", u"Beim Start minimieren"_s, nullptr, true},
+        {"gbxBroker", u"MQTT-Broker"_s, nullptr, true},
+        {"lbMqttServer", u"MQTT Server"_s, "gbxBroker", true},
+        {"edMqttServer", u"broker.test"_s, "gbxBroker", true},
+        {"lbMqttPort", u"MQTT Port"_s, "gbxBroker", true},
+        {"edMqttPort", u"1884"_s, "gbxBroker", true},
+        {"lbMqttPortHint", u"Default: 1883"_s, "gbxBroker", true},
+        {"lbMqttUser", u"MQTT Benutzer"_s, "gbxBroker", true},
+        {"edMqttUser", u"admin"_s, "gbxBroker", true},
+        {"lbMqttPassword", u"MQTT Passwort"_s, "gbxBroker", true},
+        {"gbxInstrument", u"Messmittel"_s, nullptr, true},
+        {"edBaseTopic1st", u"velm"_s, "gbxInstrument", false},
+        {"lbToken2nd", u"MAC Messmittel"_s, "gbxInstrument", true},
+        {"edToken2nd", sMac, "gbxInstrument", true},
+        {"cbxHotkeyMeas", u"Messwert über Tastaturkürzel anfordern"_s, "gbxInstrument", true},
+        {"lbHotkeyMeas", u"Tastaturkürzel"_s, "gbxInstrument", true},
+        {"frVxKeyboardHotkeyMeas", QString(), "gbxInstrument", true},
+        {"lbExcelHint", u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s,
+         "gbxInstrument", true},
+        {"Label1", u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, "gbxInstrument", true},
+        {"lbAnswerS", u"Antwort erwarten innerhalb [s]"_s, "gbxInstrument", true},
+        {"edAnswerS", u"5"_s, "gbxInstrument", true},
+        {"gbxReading", u"Messwert"_s, nullptr, true},
+        {"cbxResToKey", u"Messwert als Tastatureingabe weitergeben"_s, "gbxReading", true},
+        {"cbxMeasConvert", u"Dezimalstelle landesspezifisch anpassen"_s, "gbxReading", true},
+        {"cbxMeasText", u"Auch Text als Messwert tippen"_s, "gbxReading", true},
+        {"lbKeyAfter", u"Taste nach Messwert"_s, "gbxReading", true},
+        {"cbKeyAfter", u"keine"_s, "gbxReading", true},
+        {"cbxResAddCr", u"Nach Messwert Eingabetaste senden"_s, "gbxReading", false},
+        {"lbPace", u"Tipptempo"_s, "gbxReading", true},
+        {"cbPace", u"Alles auf einmal"_s, "gbxReading", true},
+        {"lbKeyDelayMs", u"Pause zwischen Tasten [ms]"_s, "gbxReading", true},
+        {"edKeyDelayMs", u"0"_s, "gbxReading", true},
+        {"lbKeyAfterPauseMs", u"Pause vor Taste nach Messwert [ms]"_s, "gbxReading", true},
+        {"edKeyAfterPauseMs", u"0"_s, "gbxReading", true},
+        {"gbxAudit", u"Nachweis"_s, nullptr, true},
+        {"cbxAudit", u"Jeden Messwert in eine Protokolldatei schreiben"_s, "gbxAudit", true},
+        {"lbAuditDirT", u"Ordner"_s, "gbxAudit", true},
+        {"lbAuditDir", QDir::toNativeSeparators(sDataDirF()), "gbxAudit", true},
+        {"edKeystrokeMs", u"0"_s, nullptr, false},
+        {"lbKeystrokeMs", u"Tastendruck [ms]"_s, nullptr, false},
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
         auto* w = fm->tshOptions->findChild<QWidget*>(QString::fromLatin1(c.sName));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->pos(), c.r.topLeft());
-        if (c.r.width() >= 0) {
-            EXPECT_EQ(w->width(), std::max(c.r.width(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().width() : 0));
-        }
-        // a check box grows beyond its designed size only where its caption needs it
-        if (c.r.height() >= 0) {
-            EXPECT_EQ(w->height(), std::max(c.r.height(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().height() : 0));
-        }
         EXPECT_EQ(w->isVisibleTo(fm->tshOptions), c.fVisible);
+        if (c.sGroup != nullptr) {
+            auto* gb = fm->pnlOptions->findChild<QGroupBox*>(QString::fromLatin1(c.sGroup));
+            ASSERT_NE(gb, nullptr);
+            EXPECT_TRUE(gb->isAncestorOf(w));
+        }
         if (auto* lb = qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(lb->text(), c.sCaption);
-        }
-        if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
+        } else if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
             EXPECT_EQ(cbx->text(), c.sCaption);
-            // the caption is never cut
-            EXPECT_GE(cbx->width(), cbx->sizeHint().width());
-        }
-        if (auto* ed = qobject_cast<QLineEdit*>(w)) {
+        } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(ed->text(), c.sCaption);
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(cb->currentText(), c.sCaption);
+        } else if (auto* gb = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_EQ(gb->title(), c.sCaption);
         }
     }
+    EXPECT_EQ(fm->cbKeyAfter->count(), 3);
+    EXPECT_EQ(fm->cbKeyAfter->itemText(0), u"Eingabetaste"_s);
+    EXPECT_EQ(fm->cbKeyAfter->itemText(1), u"Tabulator"_s);
     EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
     EXPECT_EQ(fm->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
     EXPECT_TRUE(fm->cbxResToKey->isChecked());
     EXPECT_FALSE(fm->cbxResAddCr->isChecked());
     EXPECT_FALSE(fm->cbxMeasConvert->isChecked());
+    EXPECT_FALSE(fm->cbxMeasText->isChecked());
+    EXPECT_TRUE(fm->cbxAudit->isChecked());
+    ExpectPageWholeP(fm->pnlOptions);
 
     // visible tabs "Optionen" and "MQTT", options in front; the frame fills the MQTT page
     QStringList Tabs;
@@ -290,13 +345,16 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
     EXPECT_EQ(fm->lbCounter->width(), 27);
     EXPECT_EQ(fm->edStat->width() + fm->lbCounter->width(), fm->pnlBtm->width());
 
-    // tab order of the options page (the version panel takes no focus itself)
-    const QList<QWidget*> Order{fm->edMqttServer,   fm->edMqttPort,     fm->edBaseTopic1st,
-                                fm->edToken2nd,     fm->cbxResToKey,    fm->cbxResAddCr,
-                                fm->cbxMeasConvert, fm->cbxHotkeyMeas,  fm->frVxKeyboardHotkeyMeas->edHotkey,
-                                fm->edMqttUser,     fm->edMqttPassword, fm->edKeystrokeMs};
+    // tab order of the options page, column by column (the version panel takes no focus itself)
+    const QList<QWidget*> Order{fm->cbxMinimize,  fm->edMqttServer,      fm->edMqttPort,
+                                fm->edMqttUser,   fm->edMqttPassword,    fm->edBaseTopic1st,
+                                fm->edToken2nd,   fm->cbxHotkeyMeas,     fm->frVxKeyboardHotkeyMeas->edHotkey,
+                                fm->edAnswerS,    fm->cbxResToKey,       fm->cbxMeasConvert,
+                                fm->cbxMeasText,  fm->cbKeyAfter,        fm->cbPace,
+                                fm->edKeyDelayMs, fm->edKeyAfterPauseMs, fm->cbxAudit,
+                                fm->edKeystrokeMs};
     QList<QWidget*> Seen;
-    QWidget* w = fm->edMqttServer;
+    QWidget* w = fm->cbxMinimize;
     for (int i = 0; i < 500 && Seen.size() < Order.size(); ++i, w = w->nextInFocusChain())
         if (Order.contains(w) && !Seen.contains(w))
             Seen << w;
@@ -310,14 +368,8 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     CreateP();
     QApplication::processEvents();
     SaveShotP(fm, u"program-options.png"_s);
-    // Under the style sheet too, no caption runs into the control to its right.
-    const std::pair<QWidget*, QWidget*> Neighbours[] = {{fm->lbMqttServer, fm->edMqttServer},
-                                                        {fm->lbMqttPort, fm->edMqttPort},
-                                                        {fm->lbToken2nd, fm->edToken2nd},
-                                                        {fm->cbxHotkeyMeas, fm->frVxKeyboardHotkeyMeas}};
-    for (const auto& [xCaption, xControl] : Neighbours)
-        EXPECT_LT(xCaption->geometry().left() + xCaption->sizeHint().width(), xControl->geometry().left())
-            << xCaption->objectName().toStdString();
+    // under the style sheet too, every caption whole and no control over another
+    ExpectPageWholeP(fm->pnlOptions);
     fm->pc->setCurrentWidget(fm->tshMqtt);
     GoOnlineP();
     QApplication::processEvents();
