@@ -163,6 +163,8 @@ public:
     void SetKeyAfterP(TKeyAfter eKey);
     // Where the focused window's title and class come from (X11); none: empty targets.
     std::function<QString()> OnMeasTarget;
+    // The fly-out (messages the user must see with the window in the tray).
+    TfmVxFlyStack* xFlyOutF() const { return fmFly.data(); }
     // The audit file; nullptr while it is switched off.
     TAuditFile* xAuditF() const { return xAudit_.get(); }
 

@@ -104,6 +104,9 @@ void ReadingDecideP(TReadingOutcome& x, const TReadingRules& Rules)
         x.sReason = sWhy;
     };
     const QString sCore = sReadingCoreF(x.sPayload, Rules.fConvert);
+    // Nothing to type is no reading, text or not.
+    if (sCore.isEmpty())
+        return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisible);
     if (fHasControlCharF(sCore))
         return RefuseP(u"Messwert nicht getippt, enthält Steuerzeichen: "_s + sVisible);
     if (sCore.size() > iReadingMaxChars)

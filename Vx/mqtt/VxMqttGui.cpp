@@ -268,34 +268,36 @@ void TfrVxMqttGui::TypeNextP()
 
 void TfrVxMqttGui::TypeStepP()
 {
-    if (!fTyping_)
+    if (!fTyping_ || xHost == nullptr)
         return;
-    if (sKeysLeft_.isEmpty()) {
-        OutcomeP(xTyping_);
-        TypeNextP();
-        return;
-    }
-    // One character, or a surrogate pair: a key press of the target either way.
-    const qsizetype iLen = sKeysLeft_.front().isHighSurrogate() && sKeysLeft_.size() > 1 ? 2 : 1;
-    const QString sKey = sKeysLeft_.left(iLen);
+    // The reading before is out: the next one begins, a key delay after its last key.
+    if (sKeysLeft_.isEmpty())
+        return TypeNextP();
+    const TReadingPace Pace = xHost->MeasPaceF();
+    // The value's keys one per tick; without a delay between keys the whole value at once, and
+    // only the key after it waits for its pause.
+    const bool fKeyAfterLeft = xTyping_.eKeyAfter != TKeyAfter::None;
+    qsizetype iLen = sKeysLeft_.front().isHighSurrogate() && sKeysLeft_.size() > 1 ? 2 : 1;
+    if (Pace.iKeyDelayMs <= 0)
+        iLen = fKeyAfterLeft && sKeysLeft_.size() > 1 ? sKeysLeft_.size() - 1 : sKeysLeft_.size();
+    const QString sKeys = sKeysLeft_.left(iLen);
     sKeysLeft_.remove(0, iLen);
     try {
-        TVxKeyboard::SendString(sKey, false);
+        TVxKeyboard::SendString(sKeys, false);
     } catch (const Exception& e) {
         xTyping_.eFate = TReadingFate::Refused;
         xTyping_.sReason = u"Messwert nicht vollständig getippt: "_s + e.Message();
         sKeysLeft_.clear();
-        OutcomeP(xTyping_);
-        TypeNextP();
-        return;
     }
     if (sKeysLeft_.isEmpty()) {
         OutcomeP(xTyping_);
-        TypeNextP();
+        if (Queue_.empty()) {
+            fTyping_ = false;
+            return;
+        }
+        xPaceTimer_->StartP(Pace.iKeyDelayMs);
         return;
     }
-    const TReadingPace Pace = xHost->MeasPaceF();
-    const bool fKeyAfterNext = xTyping_.eKeyAfter != TKeyAfter::None && sKeysLeft_.size() == 1;
-    const int iWaitMs = fKeyAfterNext ? std::max(Pace.iKeyAfterPauseMs, Pace.iKeyDelayMs) : Pace.iKeyDelayMs;
-    xPaceTimer_->StartP(std::max(0, iWaitMs));
+    const bool fKeyAfterNext = fKeyAfterLeft && sKeysLeft_.size() == 1;
+    xPaceTimer_->StartP(fKeyAfterNext ? std::max(Pace.iKeyAfterPauseMs, Pace.iKeyDelayMs) : Pace.iKeyDelayMs);
 }

@@ -13,6 +13,7 @@
 #include "Vx/mqtt/VxMqttListPub.h"
 #include "Vx/mqtt/VxMqttListSub.h"
 #include "app/AVxMain.h"
+#include "app/AuditFile.h"
 #include "app/MainTessaro.h"
 #include "app/SecretStore.h"
 #include "app/Styles.h"
@@ -127,12 +128,15 @@ protected:
         });
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
         TVxKeyboard::SetInjectorP(xKeys);
+        // the typing pace and the answer watchdog on the same virtual clock
+        TfrVxMqttGui::SetClockP(xClock.TimerFactoryF(), [this] { return xClock.iNowMsF(); });
     }
 
     void TearDown() override
     {
         if (fm)
             fm->DestroyP();
+        TfrVxMqttGui::SetClockP({}, {});
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
     }
@@ -689,6 +693,13 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         {u"12,34"_s, true, false, QString(), u"Messwert nicht getippt, Komma ist kein Tausendertrenner: 12,34"_s},
         {u"1\t5"_s, false, false, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
         {u"1\t5"_s, true, true, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
+        // only numbers by default, signed and with exponent, as they came
+        {u"-0.5"_s, false, false, u"-0.5"_s, u"-0.5"_s},
+        {u"+12.5"_s, false, false, u"+12.5"_s, u"+12.5"_s},
+        {u"1e-3"_s, false, false, u"1e-3"_s, u"1e-3"_s},
+        {u"=1+1"_s, false, false, QString(), u"Messwert nicht getippt, keine Zahl: =1+1"_s},
+        {u"hello"_s, false, true, QString(), u"Messwert nicht getippt, keine Zahl: hello"_s},
+        {QString(3000, u'4'), false, false, QString(), u"Messwert nicht getippt, länger als 32 Zeichen: 4444"_s},
     };
     auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
     ASSERT_NE(xItem, nullptr);
@@ -701,7 +712,11 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         // the codec trims the ends, so the control character stands inside the payload
         Link->FeedP(PublishF(sValueTopic, c.sPayload));
         EXPECT_EQ(sTypedF(), c.sTyped);
-        EXPECT_EQ(fm->edStat->text(), c.sStatus);
+        if (c.sTyped.isEmpty()) {
+            EXPECT_TRUE(fm->edStat->text().startsWith(c.sStatus)) << fm->edStat->text().toStdString();
+        } else {
+            EXPECT_EQ(fm->edStat->text(), c.sStatus);
+        }
         // the item shows what was typed (converted), a refused reading leaves it alone
         EXPECT_EQ(xItem->edValue->text(), c.sTyped.isEmpty() ? u"alt"_s : c.sStatus);
         if (c.sTyped.isEmpty()) {
@@ -745,6 +760,229 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     OtherWindowActiveP();
     Link->FeedP(PublishF(sValueTopic, u"9.9"_s));
     EXPECT_EQ(sTypedF(), u"9.9"_s);
+}
+
+TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
+{
+    const QString sStart = u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=AB:CD:EF:01:02:03\n"_s;
+    struct TCase
+    {
+        const char* sName;
+        QString sIni;
+        QString sChoice; // the combo box after loading
+        QString sTyped;
+        QString sLog; // a line the log must hold
+    };
+    const TCase Cases[] = {
+        {"earlier settings with Enter", u"cbxResAddCr=1\n"_s, u"Eingabetaste"_s, u"2.5\r"_s, {}},
+        {"earlier settings without Enter", u"cbxResAddCr=0\n"_s, u"keine"_s, u"2.5"_s, {}},
+        {"Tab", u"cbKeyAfter=Tab\ncbxResAddCr=0\n"_s, u"Tabulator"_s, u"2.5\t"_s, {}},
+        {"none", u"cbKeyAfter=None\ncbxResAddCr=0\n"_s, u"keine"_s, u"2.5"_s, {}},
+        {"unknown name", u"cbKeyAfter=Escape\ncbxResAddCr=1\n"_s, u"Eingabetaste"_s, u"2.5\r"_s,
+         u"ERROR: Taste nach Messwert in den Einstellungen unbekannt (Escape), es bleibt bei „Eingabetaste“"_s},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        CreateP(sStart + c.sIni);
+        EXPECT_EQ(fm->cbKeyAfter->currentText(), c.sChoice);
+        GoOnlineP();
+        OtherWindowActiveP();
+        Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+        EXPECT_EQ(sTypedF(), c.sTyped);
+        if (!c.sLog.isEmpty()) {
+            EXPECT_TRUE(sLogF().contains(c.sLog)) << sLogF().toStdString();
+        }
+        fm->DestroyP();
+        fm = nullptr;
+    }
+
+    // written as the combo box says, and the check box of earlier versions beside it
+    CreateP(sStart);
+    fm->cbKeyAfter->setCurrentIndex(1);
+    EXPECT_FALSE(fm->cbxResAddCr->isChecked());
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_TRUE(sIniTextF().contains(u"cbKeyAfter=Tab"_s)) << sIniTextF().toStdString();
+    CreateP(QString());
+    EXPECT_EQ(fm->cbKeyAfter->currentText(), u"Tabulator"_s);
+    fm->cbKeyAfter->setCurrentIndex(0);
+    EXPECT_TRUE(fm->cbxResAddCr->isChecked());
+    fm->DestroyP();
+    fm = nullptr;
+    const QString sIni = sIniTextF();
+    EXPECT_TRUE(sIni.contains(u"cbKeyAfter=Enter"_s) && sIni.contains(u"cbxResAddCr=1"_s)) << sIni.toStdString();
+}
+
+TEST_F(ProgramGui, TextReadingsWhereAllowed)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    fm->cbxMeasText->setChecked(true);
+    for (const QString& s : {u"hello world"_s, u"=1+1"_s, u"-0.5"_s}) {
+        Link->FeedP(PublishF(sValueTopic, s));
+        EXPECT_EQ(sTypedF(), s);
+    }
+    // still short, still without control characters
+    Link->FeedP(PublishF(sValueTopic, QString(33, u'x')));
+    Link->FeedP(PublishF(sValueTopic, u"a\x1b"_s + u"b"_s));
+    EXPECT_EQ(sTypedF(), QString());
+    EXPECT_TRUE(sLogF().contains(u"länger als 32 Zeichen"_s) && sLogF().contains(u"enthält Steuerzeichen: a<1B>b"_s))
+        << sLogF().toStdString();
+}
+
+// The keys of readings in order, with the virtual time each arrived at.
+struct TTimedKeys
+{
+    QString sText;
+    QList<qint64> At;
+};
+
+TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    fm->cbKeyAfter->setCurrentIndex(0); // Enter
+    fm->edKeyDelayMs->setText(u"20"_s);
+    fm->edKeyAfterPauseMs->setText(u"100"_s);
+    EXPECT_EQ(fm->cbPace->currentText(), u"Eigene Werte"_s);
+    const qint64 iStart = xClock.iNowMsF();
+    TTimedKeys Keys;
+    const auto TakeP = [&] {
+        const QString s = sTypedF();
+        Keys.sText += s;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            Keys.At << xClock.iNowMsF() - iStart;
+    };
+    for (const QString& s : {u"1.5"_s, u"22"_s})
+        Link->FeedP(PublishF(sValueTopic, s));
+    TakeP();
+    EXPECT_EQ(Keys.sText, u"1"_s) << "the first key at once, the rest from the event loop";
+    EXPECT_TRUE(fm->frMqtt->fTypingBusyF());
+    EXPECT_EQ(fm->frMqtt->iTypingQueuedF(), 1);
+    // one arriving meanwhile waits for the others
+    for (int i = 0; i < 30; ++i) {
+        xClock.AdvanceP(1);
+        TakeP();
+    }
+    Link->FeedP(PublishF(sValueTopic, u"-3"_s));
+    TakeP();
+    for (int i = 0; i < 1000 && fm->frMqtt->fTypingBusyF(); ++i) {
+        xClock.AdvanceP(1);
+        TakeP();
+    }
+    EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
+    EXPECT_EQ(Keys.sText, u"1.5\r22\r-3\r"_s);
+    // 20 ms between keys, 100 ms before each Enter, 20 ms from an Enter to the next reading
+    EXPECT_EQ(Keys.At, (QList<qint64>{0, 20, 40, 140, 160, 180, 280, 300, 320, 420}));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.sTyped, u"-3"_s);
+    EXPECT_EQ(fm->edStat->text(), u"-3"_s);
+
+    // a preset fills both edits
+    fm->cbPace->setCurrentIndex(2);
+    Q_EMIT fm->cbPace->activated(2);
+    EXPECT_EQ(fm->edKeyDelayMs->text(), u"30"_s);
+    EXPECT_EQ(fm->edKeyAfterPauseMs->text(), u"150"_s);
+    // and everything at once again: typed within the delivery
+    fm->cbPace->setCurrentIndex(0);
+    Q_EMIT fm->cbPace->activated(0);
+    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    EXPECT_EQ(sTypedF(), u"4.5\r"_s);
+    EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
+}
+
+TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerItsDelay)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    ASSERT_NE(fm->xFlyOutF(), nullptr);
+    fm->frMqtt->MeasRequestP();
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    xClock.AdvanceP(4999);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    EXPECT_NE(fm->eTNAStateF(), TTNAState::tsError);
+    xClock.AdvanceP(1);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::NoAnswer);
+    const QString sNoAnswer = u"Kein Messwert 5,0 s nach der Anforderung"_s;
+    EXPECT_EQ(fm->eTNAStateF(), TTNAState::tsError);
+    EXPECT_TRUE(sLogF().contains(u"ERROR: "_s + sNoAnswer)) << sLogF().toStdString();
+    EXPECT_EQ(fm->edStat->text(), sNoAnswer);
+    ASSERT_EQ(fm->xFlyOutF()->Items().size(), 1u);
+    EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), sNoAnswer);
+
+    // the answer comes late: typed, and logged with its delay
+    xClock.AdvanceP(2250);
+    Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
+    EXPECT_EQ(sTypedF(), u"7.5"_s);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 7250);
+    EXPECT_TRUE(fm->frMqtt->xLastOutcome.fLate);
+    EXPECT_TRUE(sLogF().contains(u"Messwert 7,3 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s))
+        << sLogF().toStdString();
+
+    // an answer in time: its delay, no report
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(300);
+    Link->FeedP(PublishF(sValueTopic, u"7.6"_s));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 300);
+    EXPECT_FALSE(fm->frMqtt->xLastOutcome.fLate);
+    xClock.AdvanceP(10000);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Typed);
+    EXPECT_EQ(fm->xFlyOutF()->Items().size(), 1u);
+
+    // a reading without request has no delay; 0 switches the watchdog off
+    Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, -1);
+    fm->edAnswerS->setText(u"0"_s);
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(60000);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+
+    // a refused reading raises the fly-out as well
+    Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
+    ASSERT_EQ(fm->xFlyOutF()->Items().size(), 2u);
+    EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), u"Messwert nicht getippt, keine Zahl: =1+1"_s);
+}
+
+TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
+{
+    CreateP();
+    GoOnlineP();
+    fm->OnMeasTarget = [] { return u"Messprotokoll (receiver)"_s; };
+    Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true)); // retained
+    QApplication::setActiveWindow(fm);
+    Link->FeedP(PublishF(sValueTopic, u"9.6"_s)); // own window
+    OtherWindowActiveP();
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(120);
+    Link->FeedP(PublishF(sValueTopic, u"9.7"_s));  // typed, an answer
+    Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
+    fm->cbxResToKey->setChecked(false);
+    Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
+
+    QFile xFile(sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
+    ASSERT_TRUE(xFile.open(QIODevice::ReadOnly)) << xFile.fileName().toStdString();
+    const QStringList Lines = QString::fromUtf8(xFile.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    const QString sHead = u"AB:CD:EF:01:02:03,"_s + sValueTopic + u","_s;
+    const QStringList Expected{
+        sHead + u"9.5,,,,übersprungen: gespeicherter Messwert (retained),"_s,
+        sHead + u"9.6,,,,übersprungen: eigenes Fenster aktiv,"_s,
+        u"AB:CD:EF:01:02:03,"_s + sRequestTopic + u",0,,,,angefordert,"_s,
+        sHead + u"9.7,9.7,,Messprotokoll (receiver),getippt,120"_s,
+        sHead + u"'=9+9,,,,abgewiesen: Messwert nicht getippt, keine Zahl: =9+9,"_s.replace(
+                    u"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9"_s,
+                    u"\"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9\""_s),
+        sHead + u"9.8,,,,übersprungen: Tastatureingabe ausgeschaltet,"_s,
+    };
+    ASSERT_EQ(Lines.size(), Expected.size() + 1) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Lines[0] + u"\r\n"_s, TAuditFile::sHeader);
+    for (qsizetype i = 0; i < Expected.size(); ++i) {
+        // the time first, then the fields
+        EXPECT_EQ(Lines[i + 1].mid(Lines[i + 1].indexOf(u',') + 1), Expected[i]);
+        EXPECT_TRUE(QDateTime::fromString(Lines[i + 1].left(Lines[i + 1].indexOf(u',')), Qt::ISODateWithMs).isValid())
+            << Lines[i + 1].toStdString();
+    }
 }
 
 } // namespace

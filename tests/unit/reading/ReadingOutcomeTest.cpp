@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDecideCase{"number still converted", u"0.12"_s, true, true, None, u"0,12"_s, {}},
         TDecideCase{"text not converted", u"OK 0.12"_s, true, true, None, u"OK 0.12"_s, {}},
         TDecideCase{"long text", QString(33, u'x'), false, true, None, {}, sTooLong},
+        TDecideCase{"empty text", u"  "_s, false, true, None, {}, sNoNumber},
         TDecideCase{"escape in text", u"a\x1b"_s, false, true, None, {}, sControl}),
     [](const ::testing::TestParamInfo<TDecideCase>& i) {
         std::string s = i.param.sName;
