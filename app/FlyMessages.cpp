@@ -9,6 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 TfmFlyMessages::TfmFlyMessages(QWidget* xParent) : TfmVxFlyStack(xParent)
 {
     setObjectName(u"fmFlyMessages"_s);
+    setWindowTitle(u"Tessaro: Meldungen"_s);
     resize(320, 24);
     lbTitle = new QLabel(u"Tessaro"_s, this);
     lbTitle->setObjectName(u"lbTitle"_s);

@@ -227,7 +227,6 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
         OutcomeP(x);
         throw EConvertError(x.sReason);
     }
-    x.sTarget = xHost->sMeasTargetF();
     if (Rules.fConvert)
         sMessage = x.sTyped;
     if (fTyping_ || xHost->MeasPaceF().fPacedF()) {
@@ -244,6 +243,8 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
         OutcomeP(x);
         throw;
     }
+    // Asked after the keys: the question to the display server must not delay them.
+    x.sTarget = xHost->sMeasTargetF();
     OutcomeP(x);
 }
 
@@ -290,6 +291,7 @@ void TfrVxMqttGui::TypeStepP()
         sKeysLeft_.clear();
     }
     if (sKeysLeft_.isEmpty()) {
+        xTyping_.sTarget = xHost->sMeasTargetF();
         OutcomeP(xTyping_);
         if (Queue_.empty()) {
             fTyping_ = false;

@@ -6,6 +6,7 @@
 
 #include "app/AuditFile.h"
 #include "platform/SysUtils.h"
+#include "tests/support/CsvRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,41 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// An RFC 4180 reader of its own, so that the file is read as a spreadsheet would, not as the
-// writer thinks: records of fields, "" inside quotes for a quote, CRLF between records.
-QList<QStringList> CsvRecordsF(const QString& sText)
-{
-    QList<QStringList> Records;
-    QStringList Fields;
-    QString sField;
-    bool fQuoted = false;
-    for (qsizetype i = 0; i < sText.size(); ++i) {
-        const QChar c = sText.at(i);
-        if (fQuoted) {
-            if (c == u'"' && i + 1 < sText.size() && sText.at(i + 1) == u'"') {
-                sField += u'"';
-                ++i;
-            } else if (c == u'"') {
-                fQuoted = false;
-            } else {
-                sField += c;
-            }
-        } else if (c == u'"') {
-            fQuoted = true;
-        } else if (c == u',') {
-            Fields << std::exchange(sField, {});
-        } else if (c == u'\r' && i + 1 < sText.size() && sText.at(i + 1) == u'\n') {
-            Fields << std::exchange(sField, {});
-            Records << std::exchange(Fields, {});
-            ++i;
-        } else {
-            sField += c;
-        }
-    }
-    EXPECT_FALSE(fQuoted) << "an open quote at the end";
-    EXPECT_TRUE(sField.isEmpty() && Fields.isEmpty()) << "a part of a line at the end";
-    return Records;
-}
+using TestSupport::CsvRecordsF;
 
 QString sFileF(const QString& sPath)
 {
