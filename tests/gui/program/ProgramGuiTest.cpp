@@ -985,6 +985,42 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     }
 }
 
+TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotAReading)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    // where the day's file should be, a folder stands: the file cannot be opened
+    const QString sPath =
+        sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s;
+    ASSERT_TRUE(QDir().mkpath(sPath));
+    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    EXPECT_TRUE(fm->edStat->text().startsWith(u"Protokolldatei nicht geschrieben: "_s))
+        << fm->edStat->text().toStdString();
+    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    EXPECT_EQ(sTypedF(), u"1.52.5"_s);
+    // once, not for every reading
+    const QString sFailed = u"ERROR: Protokolldatei nicht geschrieben: "_s + QDir::toNativeSeparators(sPath);
+    EXPECT_EQ(sLogF().count(sFailed), 1) << sLogF().toStdString();
+    // the folder gone, the next line is written, and the log says so
+    ASSERT_TRUE(QDir(sPath).removeRecursively());
+    Link->FeedP(PublishF(sValueTopic, u"3.5"_s));
+    EXPECT_EQ(sTypedF(), u"3.5"_s);
+    EXPECT_TRUE(sLogF().contains(u"Protokolldatei wird wieder geschrieben: "_s + sPath)) << sLogF().toStdString();
+    QFile xFile(sPath);
+    ASSERT_TRUE(xFile.open(QIODevice::ReadOnly));
+    const QString sText = QString::fromUtf8(xFile.readAll());
+    EXPECT_EQ(sText.count(u"\r\n"_s), 2) << sText.toStdString();
+    EXPECT_TRUE(sText.contains(u",3.5,3.5,"_s)) << sText.toStdString();
+
+    // switched off: no file at all
+    fm->cbxAudit->setChecked(false);
+    EXPECT_EQ(fm->xAuditF(), nullptr);
+    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    ASSERT_TRUE(xFile.seek(0));
+    EXPECT_EQ(QString::fromUtf8(xFile.readAll()), sText);
+}
+
 } // namespace
 
 namespace {
