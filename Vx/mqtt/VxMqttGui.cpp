@@ -114,17 +114,17 @@ void TfrVxMqttGui::SetBaseTopic(const QString& Value)
     // The wildcard has taught what it could; its item unsubscribes it as it goes.
     if (fDefined)
         fSubDelF(u"#"_s);
-    QList<QPointer<TfrVxMqttLiSub>> Items;
+    // The suffixes of the subscribed items (nothing below changes the items).
+    QStringList Suffixes;
     static_cast<TfrVxMqttListSub*>(xListSub)->IterateMqttItemsP([&](TfrVxMqttLiSub* xLi) {
         if (xLi->cbxTopic->isChecked() && !xLi->TopicSub().isEmpty())
-            Items.append(QPointer<TfrVxMqttLiSub>(xLi));
+            Suffixes << xLi->TopicSub();
     });
-    for (const QPointer<TfrVxMqttLiSub>& xLi : std::as_const(Items))
-        UnsubscribeP(xLi->TopicSub());
+    for (const QString& sSuffix : std::as_const(Suffixes))
+        UnsubscribeP(sSuffix);
     TfrVxMqttGuiBase::SetBaseTopic(Value);
-    for (const QPointer<TfrVxMqttLiSub>& xLi : std::as_const(Items))
-        if (xLi != nullptr)
-            SubscribeP(xLi->TopicSub());
+    for (const QString& sSuffix : std::as_const(Suffixes))
+        SubscribeP(sSuffix);
     if (!fDefined)
         xSubAddF(u"#"_s);
 }
