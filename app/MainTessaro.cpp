@@ -83,12 +83,7 @@ QGroupBox* xGroupF(QWidget* xParent, const QString& sName, const QString& sCapti
     return gb;
 }
 
-// A row of a group's form: the label, then its control (a widget or a row of them).
-void RowP(QFormLayout* xForm, QLabel* lb, QWidget* xControl)
-{
-    xForm->addRow(lb, xControl);
-}
-
+// Controls side by side in one row of a group's form.
 QWidget* xRowOfF(QWidget* xParent, std::initializer_list<QWidget*> Controls)
 {
     auto* w = new QWidget(xParent);
@@ -213,19 +208,19 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     frmBroker = new QFormLayout(gbxBroker);
     lbMqttServer = xLabelF(gbxBroker, u"lbMqttServer"_s, u"MQTT Server"_s);
     edMqttServer = xEditF(gbxBroker, u"edMqttServer"_s, QString(), 16);
-    RowP(frmBroker, lbMqttServer, edMqttServer);
+    frmBroker->addRow(lbMqttServer, edMqttServer);
     lbMqttPort = xLabelF(gbxBroker, u"lbMqttPort"_s, u"MQTT Port"_s);
     edMqttPort = xEditF(gbxBroker, u"edMqttPort"_s, QString(), 5);
     edMqttPort->setMaximumWidth(edMqttPort->minimumWidth());
     lbMqttPortHint = xLabelF(gbxBroker, u"lbMqttPortHint"_s, u"Default: 1883"_s);
-    RowP(frmBroker, lbMqttPort, xRowOfF(gbxBroker, {edMqttPort, lbMqttPortHint}));
+    frmBroker->addRow(lbMqttPort, xRowOfF(gbxBroker, {edMqttPort, lbMqttPortHint}));
     lbMqttUser = xLabelF(gbxBroker, u"lbMqttUser"_s, u"MQTT Benutzer"_s);
     edMqttUser = xEditF(gbxBroker, u"edMqttUser"_s, QString::fromUtf16(sDefaultUser), 16);
-    RowP(frmBroker, lbMqttUser, edMqttUser);
+    frmBroker->addRow(lbMqttUser, edMqttUser);
     lbMqttPassword = xLabelF(gbxBroker, u"lbMqttPassword"_s, u"MQTT Passwort"_s);
     edMqttPassword = xEditF(gbxBroker, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), 16);
     edMqttPassword->setEchoMode(QLineEdit::Password);
-    RowP(frmBroker, lbMqttPassword, edMqttPassword);
+    frmBroker->addRow(lbMqttPassword, edMqttPassword);
     xLeft->addWidget(gbxBroker);
 
     // The instrument and its requests.
@@ -235,7 +230,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     edToken2nd = xEditF(gbxInstrument, u"edToken2nd"_s, QString(), 17);
     // What cannot stand in a topic segment cannot be typed in (see fMacUsableF).
     edToken2nd->setValidator(new TMacValidator(edToken2nd));
-    RowP(frmInstrument, lbToken2nd, edToken2nd);
+    frmInstrument->addRow(lbToken2nd, edToken2nd);
     edBaseTopic1st = xEditF(gbxInstrument, u"edBaseTopic1st"_s, u"velm"_s);
     edBaseTopic1st->hide();
     cbxHotkeyMeas = xCheckF(gbxInstrument, u"cbxHotkeyMeas"_s, u"Messwert über Tastaturkürzel anfordern"_s, false);
@@ -246,7 +241,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     frVxKeyboardHotkeyMeas->edHotkey->setFont(font());
     frVxKeyboardHotkeyMeas->setMinimumSize(160, 21);
     lbHotkeyMeas = xLabelF(gbxInstrument, u"lbHotkeyMeas"_s, u"Tastaturkürzel"_s);
-    RowP(frmInstrument, lbHotkeyMeas, frVxKeyboardHotkeyMeas);
+    frmInstrument->addRow(lbHotkeyMeas, frVxKeyboardHotkeyMeas);
     lbHotkeyGranted = xLabelF(gbxInstrument, u"lbHotkeyGranted"_s, QString());
     lbHotkeyGranted->setToolTip(u"Das Tastaturkürzel, das die Arbeitsumgebung vergeben hat"_s);
     lbHotkeyGranted->setWordWrap(true);
@@ -269,7 +264,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     edAnswerS->setMaximumWidth(edAnswerS->minimumWidth());
     edAnswerS->setValidator(new QIntValidator(0, 600, edAnswerS));
     edAnswerS->setToolTip(u"Kommt auf eine Anforderung so lange kein Messwert, meldet das Programm es. 0: nie"_s);
-    RowP(frmInstrument, lbAnswerS, edAnswerS);
+    frmInstrument->addRow(lbAnswerS, edAnswerS);
     xLeft->addWidget(gbxInstrument);
 
     // What a reading types.
@@ -290,7 +285,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     cbKeyAfter->setFont(font());
     cbKeyAfter->addItems({u"Eingabetaste"_s, u"Tabulator"_s, u"keine"_s});
     cbKeyAfter->setCurrentIndex(2);
-    RowP(frmReading, lbKeyAfter, cbKeyAfter);
+    frmReading->addRow(lbKeyAfter, cbKeyAfter);
     // Kept beside the combo box for the settings file: "Nach Messwert Eingabetaste senden" of
     // earlier versions of the program, written as the combo box says.
     cbxResAddCr = xCheckF(gbxReading, u"cbxResAddCr"_s, u"Nach Messwert Eingabetaste senden"_s, false);
@@ -304,17 +299,17 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     cbPace->addItem(QString::fromUtf16(sPaceOwn));
     cbPace->setToolTip(u"Fernzugriff, Citrix, virtuelle Maschinen und Formulare im Browser verlieren Tasten, "
                        u"die alle auf einmal kommen."_s);
-    RowP(frmReading, lbPace, cbPace);
+    frmReading->addRow(lbPace, cbPace);
     lbKeyDelayMs = xLabelF(gbxReading, u"lbKeyDelayMs"_s, u"Pause zwischen Tasten [ms]"_s);
     edKeyDelayMs = xEditF(gbxReading, u"edKeyDelayMs"_s, u"0"_s, 4);
     edKeyDelayMs->setMaximumWidth(edKeyDelayMs->minimumWidth());
     edKeyDelayMs->setValidator(new QIntValidator(0, 1000, edKeyDelayMs));
-    RowP(frmReading, lbKeyDelayMs, edKeyDelayMs);
+    frmReading->addRow(lbKeyDelayMs, edKeyDelayMs);
     lbKeyAfterPauseMs = xLabelF(gbxReading, u"lbKeyAfterPauseMs"_s, u"Pause vor Taste nach Messwert [ms]"_s);
     edKeyAfterPauseMs = xEditF(gbxReading, u"edKeyAfterPauseMs"_s, u"0"_s, 4);
     edKeyAfterPauseMs->setMaximumWidth(edKeyAfterPauseMs->minimumWidth());
     edKeyAfterPauseMs->setValidator(new QIntValidator(0, 5000, edKeyAfterPauseMs));
-    RowP(frmReading, lbKeyAfterPauseMs, edKeyAfterPauseMs);
+    frmReading->addRow(lbKeyAfterPauseMs, edKeyAfterPauseMs);
     xRight->addWidget(gbxReading);
 
     // The audit file.
@@ -327,7 +322,7 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     lbAuditDir = xLabelF(gbxAudit, u"lbAuditDir"_s, QString());
     lbAuditDir->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbAuditDir->setWordWrap(true);
-    RowP(frmAudit, lbAuditDirT, lbAuditDir);
+    frmAudit->addRow(lbAuditDirT, lbAuditDir);
     xRight->addWidget(gbxAudit);
 
     xLeft->addStretch(1);
