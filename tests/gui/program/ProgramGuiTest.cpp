@@ -14,6 +14,7 @@
 #include "Vx/mqtt/VxMqttListSub.h"
 #include "app/AVxMain.h"
 #include "app/AuditFile.h"
+#include "app/FlyMessages.h"
 #include "app/MainTessaro.h"
 #include "app/SecretStore.h"
 #include "app/Styles.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -943,6 +945,32 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
     ASSERT_EQ(fm->xFlyOutF()->Items().size(), 2u);
     EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), u"Messwert nicht getippt, keine Zahl: =1+1"_s);
+}
+
+TEST_F(ProgramGui, FlyOutKeepsTheNewestMessagesAndAClickClosesIt)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    auto* xFly = qobject_cast<TfmFlyMessages*>(fm->xFlyOutF());
+    ASSERT_NE(xFly, nullptr);
+    for (int i = 1; i <= 7; ++i)
+        Link->FeedP(PublishF(sValueTopic, u"x"_s + QString::number(i)));
+    const QStringList Shown = xFly->MessagesF();
+    ASSERT_EQ(Shown.size(), TfmFlyMessages::iMessagesKept);
+    EXPECT_EQ(Shown.front(), u"Messwert nicht getippt, keine Zahl: x7"_s) << "newest on top";
+    EXPECT_EQ(Shown.back(), u"Messwert nicht getippt, keine Zahl: x3"_s);
+    EXPECT_TRUE(xFly->isVisible());
+    // each message whole on its line
+    auto* lb = qobject_cast<QLabel*>(xFly->Items().back()->xWc.data());
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->text(), Shown.front());
+    EXPECT_GE(lb->height(), lb->heightForWidth(lb->width()));
+
+    QMouseEvent xUp(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(lb, &xUp);
+    EXPECT_TRUE(TestSupport::fWaitForF([&] { return xFly->Items().empty() && !xFly->isVisible(); }, 5000));
 }
 
 TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
