@@ -500,6 +500,15 @@ void TfmMain::RequestReadingP()
         Refusal.emplace(TReason::NotConnected, u"Die MAC des Messmittels ist noch nicht bekannt."_s);
     if (Refusal) {
         VxLogP(u"Messwert-Anforderung über die Sitzungs-D-Bus abgelehnt: "_s + Refusal->Message());
+        // The caller hears the reason; the audit file keeps the request that went nowhere.
+        TReadingOutcome x;
+        x.xAt = QDateTime::currentDateTime();
+        x.sMac = sMeasMacF();
+        x.sTopic = xFr != nullptr ? xFr->sTopicSubToTopicF(QString::fromUtf16(sMeasRequestSuffix)) : QString();
+        x.sPayload = QString::fromUtf16(sMeasRequestPayload);
+        x.eFate = TReadingFate::Refused;
+        x.sReason = u"Anforderung abgelehnt: "_s + Refusal->Message();
+        AuditP(x);
         throw *Refusal;
     }
     VxLogP(u"Messwert angefordert (tessaro --request-reading)"_s);
@@ -800,6 +809,11 @@ void TfmMain::MeasOutcomeP(const TReadingOutcome& x)
     if (x.fLate)
         VxLogP(u"Messwert %1 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s.arg(
             QLocale().toString(x.iSinceRequestMs / 1000.0, 'f', 1)));
+    AuditP(x);
+}
+
+void TfmMain::AuditP(const TReadingOutcome& x)
+{
     // After the keys: the file never delays a reading. Its failure costs the line, with a log
     // and status line once until it works again.
     if (xAudit_ == nullptr)

@@ -220,6 +220,8 @@ private:
     // The options the settings store cannot keep itself (the key after the value).
     void OptionsLoadP();
     void OptionsSaveP();
+    // The record's line in the audit file, while it is switched on.
+    void AuditP(const TReadingOutcome& x);
     // Shows sText in the fly-out, the tray's way to reach a user whose window is hidden.
     void FlyOutP(const QString& sText);
 

@@ -17,6 +17,7 @@
 #include "app/FlyMessages.h"
 #include "app/MainTessaro.h"
 #include "app/SecretStore.h"
+#include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "mqtt/uMQTT.h"
 #include "platform/DesktopWay.h"
@@ -988,6 +989,8 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
     fm->cbxResToKey->setChecked(false);
     Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
+    fm->cbxHotkeyMeas->setChecked(false);
+    EXPECT_THROW(fm->RequestReadingP(), ERequestRefused); // a request from outside, refused
 
     QFile xFile(sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
     ASSERT_TRUE(xFile.open(QIODevice::ReadOnly)) << xFile.fileName().toStdString();
@@ -1002,6 +1005,9 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
                     u"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9"_s,
                     u"\"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9\""_s),
         sHead + u"9.8,,,,übersprungen: Tastatureingabe ausgeschaltet,"_s,
+        u"AB:CD:EF:01:02:03,"_s + sRequestTopic +
+            u",0,,,,abgewiesen: Anforderung abgelehnt: Messwert anfordern ist ausgeschaltet (Option „Messwert über "
+            u"Tastaturkürzel anfordern“).,"_s,
     };
     ASSERT_EQ(Lines.size(), Expected.size() + 1) << Lines.join(u'\n').toStdString();
     EXPECT_EQ(Lines[0] + u"\r\n"_s, TAuditFile::sHeader);
