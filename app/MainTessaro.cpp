@@ -6,6 +6,9 @@
 #include "Vx/keyboard/VxKeyboardHotkey.h"
 #include "Vx/mqtt/VxMqttMeas.h"
 #include "app/AVxMain.h"
+#include "app/AuditFile.h"
+#include "app/FlyMessages.h"
+#include "app/FocusedWindow.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
@@ -18,15 +21,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
-#include <QFontInfo>
-#include <QFontMetrics>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,45 +46,55 @@ TfmMain* fmMain = nullptr;
 
 namespace {
 
-QLabel* xLabelF(QWidget* xParent, const QString& sName, const QString& sCaption, int x, int y)
+// The controls of the options page take the window's font themselves: under the application's
+// style sheet a page's children do not inherit it.
+QLabel* xLabelF(QWidget* xParent, const QString& sName, const QString& sCaption)
 {
     auto* lb = new QLabel(sCaption, xParent);
     lb->setObjectName(sName);
     lb->setFont(xParent->window()->font());
-    lb->move(x, y);
-    lb->adjustSize();
     return lb;
 }
 
-QLineEdit* xEditF(QWidget* xParent, const QString& sName, const QString& sText, const QRect& r)
+QLineEdit* xEditF(QWidget* xParent, const QString& sName, const QString& sText, int iMinChars = 0)
 {
     auto* ed = new QLineEdit(sText, xParent);
     ed->setObjectName(sName);
     ed->setFont(xParent->window()->font());
-    ed->setGeometry(r);
+    if (iMinChars > 0)
+        ed->setMinimumWidth(ed->fontMetrics().horizontalAdvance(QString(iMinChars, u'0')) + 12);
     return ed;
 }
 
-// A check box at its designed place; wider than designed where the caption needs it, so that
-// the caption is never cut.
-QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCaption, const QRect& r, bool fChecked)
+QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCaption, bool fChecked)
 {
     auto* cbx = new QCheckBox(sCaption, xParent);
     cbx->setObjectName(sName);
     cbx->setFont(xParent->window()->font());
     cbx->setChecked(fChecked);
-    cbx->setGeometry(r.x(), r.y(), std::max(r.width(), cbx->sizeHint().width()),
-                     std::max(r.height(), cbx->sizeHint().height()));
     return cbx;
 }
 
-// The controls of the options page take the window's font themselves: under the application's
-// style sheet a page's children do not inherit it.
-//
-// The options page is laid out in pixels for a narrow 8-point font. With the fonts a desktop
-// has, the widest captions must still fit their places: the labels left of the edits, the
-// hotkey check box left of the hotkey field, the hint across the page. A condensed face is
-// preferred; where the captions still do not fit, the font gets smaller (down to 9 pixels).
+QGroupBox* xGroupF(QWidget* xParent, const QString& sName, const QString& sCaption)
+{
+    auto* gb = new QGroupBox(sCaption, xParent);
+    gb->setObjectName(sName);
+    gb->setFont(xParent->window()->font());
+    return gb;
+}
+
+// Controls side by side in one row of a group's form.
+QWidget* xRowOfF(QWidget* xParent, std::initializer_list<QWidget*> Controls)
+{
+    auto* w = new QWidget(xParent);
+    auto* xLayout = new QHBoxLayout(w);
+    xLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* x : Controls)
+        xLayout->addWidget(x);
+    xLayout->addStretch(1);
+    return w;
+}
+
 // Lets into the MAC edit only what fMacUsableF allows.
 class TMacValidator final : public QValidator
 {
@@ -82,21 +103,39 @@ public:
     State validate(QString& sInput, int&) const override { return fMacUsableF(sInput) ? Acceptable : Invalid; }
 };
 
+// The window's font: 8 points, a condensed face where the desktop has one. The layouts of the
+// options page give every caption the room it needs in whatever font comes.
 QFont xOptionsFontF(QFont xFont)
 {
     xFont.setPointSize(8);
     xFont.setStretch(QFont::SemiCondensed);
-    const auto fFitsF = [](const QFont& f) {
-        const QFontMetrics fm(f);
-        const int iCheck = 24; // indicator and spacing of a check box
-        return fm.horizontalAdvance(u"MAC Messmittel"_s) <= 82 &&
-               fm.horizontalAdvance(u"Messwert über Tastaturkürzel anfordern"_s) + iCheck <= 219 &&
-               fm.horizontalAdvance(
-                   u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s) <= 412;
-    };
-    for (int iPx = QFontInfo(xFont).pixelSize(); iPx >= 9 && !fFitsF(xFont); --iPx)
-        xFont.setPixelSize(iPx - 1);
     return xFont;
+}
+
+// The presets of the typing pace: caption, delay between keys, pause before the key after the
+// value. The last entry stands for values set by hand.
+struct TPacePreset
+{
+    const char16_t* sCaption;
+    int iKeyDelayMs;
+    int iKeyAfterPauseMs;
+};
+constexpr TPacePreset PacePresets[] = {
+    {u"Alles auf einmal", 0, 0},
+    {u"Zügig (10 ms je Taste)", 10, 50},
+    {u"Fernzugriff, Citrix (30 ms je Taste)", 30, 150},
+    {u"Langsam (80 ms je Taste)", 80, 300},
+};
+constexpr char16_t sPaceOwn[] = u"Eigene Werte";
+
+// The keys after the value, in the order of the combo box.
+constexpr TKeyAfter KeysAfter[] = {TKeyAfter::Enter, TKeyAfter::Tab, TKeyAfter::None};
+
+int iMsOfEditF(const QLineEdit* ed, int iMax)
+{
+    bool fOk = false;
+    const int i = ed->text().toInt(&fOk);
+    return fOk ? std::clamp(i, 0, iMax) : 0;
 }
 
 // The shortcut's name and text at the desktop.
@@ -112,8 +151,9 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     setWindowTitle(u"Tessaro"_s);
     setWindowIcon(TfmRes::xProgramIconF());
     setFont(xOptionsFontF(font()));
-    // Wider than the tray window's default: the MQTT page shows two lists side by side.
-    resize(560, 400);
+    // Wider than the tray window's default: the options page has two columns of groups, the MQTT
+    // page two lists side by side.
+    resize(720, 560);
     imgTnaOk->SetPictureP(TfmRes::xProgramIconF());
     SetVxLogTargetP([this](const QString& s) { LogP(s); });
 
@@ -142,77 +182,188 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     pc->addTab(tshMqtt, u"MQTT"_s);
     pc->setTabVisible(pc->indexOf(tshMain), false);
 
-    QWidget* p = tshOptions;
-    edToken2nd = xEditF(p, u"edToken2nd"_s, QString(), QRect(88, 88, 121, 21));
+    // The options page: a group per subject in two columns, laid out by Qt, so that an option
+    // more is a row more. It scrolls where the window is smaller than the page.
+    auto* sbxOptions = new QScrollArea(tshOptions);
+    sbxOptions->setObjectName(u"sbxOptions"_s);
+    sbxOptions->setFrameShape(QFrame::NoFrame);
+    sbxOptions->setWidgetResizable(true);
+    SetAlignP(sbxOptions, TAlign::alClient);
+    pnlOptions = new QWidget();
+    pnlOptions->setObjectName(u"pnlOptions"_s);
+    sbxOptions->setWidget(pnlOptions);
+    QWidget* p = pnlOptions;
+    auto* xPage = new QGridLayout(p);
+    xPage->setContentsMargins(6, 4, 6, 4);
+    cbxMinimize->setParent(p);
+    xPage->addWidget(cbxMinimize, 0, 0, 1, 2);
+    // Two columns of groups, each filled from the top.
+    auto* xLeft = new QVBoxLayout();
+    auto* xRight = new QVBoxLayout();
+    xPage->addLayout(xLeft, 1, 0);
+    xPage->addLayout(xRight, 1, 1);
+
+    // The broker.
+    gbxBroker = xGroupF(p, u"gbxBroker"_s, u"MQTT-Broker"_s);
+    frmBroker = new QFormLayout(gbxBroker);
+    lbMqttServer = xLabelF(gbxBroker, u"lbMqttServer"_s, u"MQTT Server"_s);
+    edMqttServer = xEditF(gbxBroker, u"edMqttServer"_s, QString(), 16);
+    frmBroker->addRow(lbMqttServer, edMqttServer);
+    lbMqttPort = xLabelF(gbxBroker, u"lbMqttPort"_s, u"MQTT Port"_s);
+    edMqttPort = xEditF(gbxBroker, u"edMqttPort"_s, QString(), 5);
+    edMqttPort->setMaximumWidth(edMqttPort->minimumWidth());
+    lbMqttPortHint = xLabelF(gbxBroker, u"lbMqttPortHint"_s, u"Default: 1883"_s);
+    frmBroker->addRow(lbMqttPort, xRowOfF(gbxBroker, {edMqttPort, lbMqttPortHint}));
+    lbMqttUser = xLabelF(gbxBroker, u"lbMqttUser"_s, u"MQTT Benutzer"_s);
+    edMqttUser = xEditF(gbxBroker, u"edMqttUser"_s, QString::fromUtf16(sDefaultUser), 16);
+    frmBroker->addRow(lbMqttUser, edMqttUser);
+    lbMqttPassword = xLabelF(gbxBroker, u"lbMqttPassword"_s, u"MQTT Passwort"_s);
+    edMqttPassword = xEditF(gbxBroker, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), 16);
+    edMqttPassword->setEchoMode(QLineEdit::Password);
+    frmBroker->addRow(lbMqttPassword, edMqttPassword);
+    xLeft->addWidget(gbxBroker);
+
+    // The instrument and its requests.
+    gbxInstrument = xGroupF(p, u"gbxInstrument"_s, u"Messmittel"_s);
+    frmInstrument = new QFormLayout(gbxInstrument);
+    lbToken2nd = xLabelF(gbxInstrument, u"lbToken2nd"_s, u"MAC Messmittel"_s);
+    edToken2nd = xEditF(gbxInstrument, u"edToken2nd"_s, QString(), 17);
     // What cannot stand in a topic segment cannot be typed in (see fMacUsableF).
     edToken2nd->setValidator(new TMacValidator(edToken2nd));
-    lbToken2nd = xLabelF(p, u"lbToken2nd"_s, u"MAC Messmittel"_s, 3, 91);
-    cbxResToKey =
-        xCheckF(p, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, QRect(2, 112, 255, 17), true);
-    cbxResAddCr = xCheckF(p, u"cbxResAddCr"_s, u"Nach Messwert Eingabetaste senden"_s, QRect(22, 132, 211, 17), false);
-    cbxHotkeyMeas =
-        xCheckF(p, u"cbxHotkeyMeas"_s, u"Messwert über Tastaturkürzel anfordern"_s, QRect(2, 192, 255, 17), false);
-    edBaseTopic1st = xEditF(p, u"edBaseTopic1st"_s, u"velm"_s, QRect(215, 21, 32, 21));
+    frmInstrument->addRow(lbToken2nd, edToken2nd);
+    edBaseTopic1st = xEditF(gbxInstrument, u"edBaseTopic1st"_s, u"velm"_s);
     edBaseTopic1st->hide();
-    lbMqttServer = xLabelF(p, u"lbMqttServer"_s, u"MQTT Server"_s, 3, 29);
-    edMqttServer = xEditF(p, u"edMqttServer"_s, QString(), QRect(88, 26, 121, 21));
-    lbMqttPort = xLabelF(p, u"lbMqttPort"_s, u"MQTT Port"_s, 3, 53);
-    edMqttPort = xEditF(p, u"edMqttPort"_s, QString(), QRect(88, 50, 49, 21));
-    lbMqttPortHint = xLabelF(p, u"lbMqttPortHint"_s, u"Default: 1883"_s, 147, 53);
-    cbxMeasConvert =
-        xCheckF(p, u"cbxMeasConvert"_s, u"Dezimalstelle landesspezifisch anpassen"_s, QRect(22, 151, 211, 17), false);
-    cbxMeasConvert->setToolTip(u"Wandelt z.B. von 0.12 in 0,12"_s);
-    Image1 = new QLabel(pnlVersion);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setPixmap(TfmRes::xProgramPixmapF(32));
-    Image1->move(240, 17);
-    Image1->adjustSize();
-    lbExcelHint = xLabelF(p, u"lbExcelHint"_s,
-                          u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s, 1, 213);
-    frVxKeyboardHotkeyMeas = new TfrVxKeyboardHotkey(p);
+    cbxHotkeyMeas = xCheckF(gbxInstrument, u"cbxHotkeyMeas"_s, u"Messwert über Tastaturkürzel anfordern"_s, false);
+    frmInstrument->addRow(cbxHotkeyMeas);
+    frVxKeyboardHotkeyMeas = new TfrVxKeyboardHotkey(gbxInstrument);
     frVxKeyboardHotkeyMeas->setObjectName(u"frVxKeyboardHotkeyMeas"_s);
-    frVxKeyboardHotkeyMeas->setGeometry(223, 190, 180, 21);
     frVxKeyboardHotkeyMeas->setFont(font());
     frVxKeyboardHotkeyMeas->edHotkey->setFont(font());
-    lbHotkeyGranted = xLabelF(p, u"lbHotkeyGranted"_s, QString(), 409, 188);
+    frVxKeyboardHotkeyMeas->setMinimumSize(160, 21);
+    lbHotkeyMeas = xLabelF(gbxInstrument, u"lbHotkeyMeas"_s, u"Tastaturkürzel"_s);
+    frmInstrument->addRow(lbHotkeyMeas, frVxKeyboardHotkeyMeas);
+    lbHotkeyGranted = xLabelF(gbxInstrument, u"lbHotkeyGranted"_s, QString());
     lbHotkeyGranted->setToolTip(u"Das Tastaturkürzel, das die Arbeitsumgebung vergeben hat"_s);
     lbHotkeyGranted->setWordWrap(true);
-    lbHotkeyGranted->setGeometry(409, 186, 140, 26);
     lbHotkeyGranted->hide();
-    Label1 = xLabelF(p, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, 1, 229);
+    frmInstrument->addRow(lbHotkeyGranted);
+    lbExcelHint = xLabelF(gbxInstrument, u"lbExcelHint"_s,
+                          u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s);
+    Label1 = xLabelF(gbxInstrument, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s);
     for (QLabel* lb : {lbExcelHint, Label1}) {
         QPalette Pal = lb->palette();
         Pal.setColor(QPalette::WindowText, Qt::gray);
         lb->setPalette(Pal);
         // The style sheet greys hints by this property.
         lb->setProperty("hint", true);
+        lb->setWordWrap(true);
+        frmInstrument->addRow(lb);
     }
-    edKeystrokeMs = xEditF(p, u"edKeystrokeMs"_s, u"0"_s, QRect(316, 110, 30, 21));
+    lbAnswerS = xLabelF(gbxInstrument, u"lbAnswerS"_s, u"Antwort erwarten innerhalb [s]"_s);
+    edAnswerS = xEditF(gbxInstrument, u"edAnswerS"_s, u"5"_s, 3);
+    edAnswerS->setMaximumWidth(edAnswerS->minimumWidth());
+    edAnswerS->setValidator(new QIntValidator(0, 600, edAnswerS));
+    edAnswerS->setToolTip(u"Kommt auf eine Anforderung so lange kein Messwert, meldet das Programm es. 0: nie"_s);
+    frmInstrument->addRow(lbAnswerS, edAnswerS);
+    xLeft->addWidget(gbxInstrument);
+
+    // What a reading types.
+    gbxReading = xGroupF(p, u"gbxReading"_s, u"Messwert"_s);
+    frmReading = new QFormLayout(gbxReading);
+    cbxResToKey = xCheckF(gbxReading, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, true);
+    frmReading->addRow(cbxResToKey);
+    cbxMeasConvert = xCheckF(gbxReading, u"cbxMeasConvert"_s, u"Dezimalstelle landesspezifisch anpassen"_s, false);
+    cbxMeasConvert->setToolTip(u"Wandelt z.B. von 0.12 in 0,12"_s);
+    frmReading->addRow(cbxMeasConvert);
+    cbxMeasText = xCheckF(gbxReading, u"cbxMeasText"_s, u"Auch Text als Messwert tippen"_s, false);
+    cbxMeasText->setToolTip(u"Sonst wird nur eine Zahl mit höchstens %1 Zeichen getippt; auch Text bleibt auf %1 "
+                            u"Zeichen ohne Steuerzeichen begrenzt."_s.arg(iReadingMaxChars));
+    frmReading->addRow(cbxMeasText);
+    lbKeyAfter = xLabelF(gbxReading, u"lbKeyAfter"_s, u"Taste nach Messwert"_s);
+    cbKeyAfter = new QComboBox(gbxReading);
+    cbKeyAfter->setObjectName(u"cbKeyAfter"_s);
+    cbKeyAfter->setFont(font());
+    cbKeyAfter->addItems({u"Eingabetaste"_s, u"Tabulator"_s, u"keine"_s});
+    cbKeyAfter->setCurrentIndex(2);
+    frmReading->addRow(lbKeyAfter, cbKeyAfter);
+    // Kept beside the combo box for the settings file: "Nach Messwert Eingabetaste senden" of
+    // earlier versions of the program, written as the combo box says.
+    cbxResAddCr = xCheckF(gbxReading, u"cbxResAddCr"_s, u"Nach Messwert Eingabetaste senden"_s, false);
+    cbxResAddCr->hide();
+    lbPace = xLabelF(gbxReading, u"lbPace"_s, u"Tipptempo"_s);
+    cbPace = new QComboBox(gbxReading);
+    cbPace->setObjectName(u"cbPace"_s);
+    cbPace->setFont(font());
+    for (const TPacePreset& x : PacePresets)
+        cbPace->addItem(QString::fromUtf16(x.sCaption));
+    cbPace->addItem(QString::fromUtf16(sPaceOwn));
+    cbPace->setToolTip(u"Fernzugriff, Citrix, virtuelle Maschinen und Formulare im Browser verlieren Tasten, "
+                       u"die alle auf einmal kommen."_s);
+    frmReading->addRow(lbPace, cbPace);
+    lbKeyDelayMs = xLabelF(gbxReading, u"lbKeyDelayMs"_s, u"Pause zwischen Tasten [ms]"_s);
+    edKeyDelayMs = xEditF(gbxReading, u"edKeyDelayMs"_s, u"0"_s, 4);
+    edKeyDelayMs->setMaximumWidth(edKeyDelayMs->minimumWidth());
+    edKeyDelayMs->setValidator(new QIntValidator(0, 1000, edKeyDelayMs));
+    frmReading->addRow(lbKeyDelayMs, edKeyDelayMs);
+    lbKeyAfterPauseMs = xLabelF(gbxReading, u"lbKeyAfterPauseMs"_s, u"Pause vor Taste nach Messwert [ms]"_s);
+    edKeyAfterPauseMs = xEditF(gbxReading, u"edKeyAfterPauseMs"_s, u"0"_s, 4);
+    edKeyAfterPauseMs->setMaximumWidth(edKeyAfterPauseMs->minimumWidth());
+    edKeyAfterPauseMs->setValidator(new QIntValidator(0, 5000, edKeyAfterPauseMs));
+    frmReading->addRow(lbKeyAfterPauseMs, edKeyAfterPauseMs);
+    xRight->addWidget(gbxReading);
+
+    // The audit file.
+    gbxAudit = xGroupF(p, u"gbxAudit"_s, u"Nachweis"_s);
+    frmAudit = new QFormLayout(gbxAudit);
+    cbxAudit = xCheckF(gbxAudit, u"cbxAudit"_s, u"Jeden Messwert in eine Protokolldatei schreiben"_s, true);
+    cbxAudit->setToolTip(u"Eine CSV-Datei je Tag: Zeit, MAC, Topic, Messwert, getippter Text, Zielfenster, Ergebnis"_s);
+    frmAudit->addRow(cbxAudit);
+    lbAuditDirT = xLabelF(gbxAudit, u"lbAuditDirT"_s, u"Ordner"_s);
+    lbAuditDir = xLabelF(gbxAudit, u"lbAuditDir"_s, QString());
+    lbAuditDir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbAuditDir->setWordWrap(true);
+    frmAudit->addRow(lbAuditDirT, lbAuditDir);
+    xRight->addWidget(gbxAudit);
+
+    xLeft->addStretch(1);
+    xRight->addStretch(1);
+    xPage->setColumnStretch(0, 1);
+    xPage->setColumnStretch(1, 1);
+    // The window is as wide as the page needs: no option hides behind a scroll bar.
+    sbxOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resize(std::max(width(), p->sizeHint().width() + 24), height());
+
+    edKeystrokeMs = xEditF(p, u"edKeystrokeMs"_s, u"0"_s);
     edKeystrokeMs->hide();
-    lbKeystrokeMs = xLabelF(p, u"lbKeystrokeMs"_s, u"Tastendruck [ms]"_s, 283, 96);
-    lbKeystrokeMs->setAlignment(Qt::AlignRight);
+    lbKeystrokeMs = xLabelF(p, u"lbKeystrokeMs"_s, u"Tastendruck [ms]"_s);
     lbKeystrokeMs->hide();
+    Image1 = new QLabel(pnlVersion);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setPixmap(TfmRes::xProgramPixmapF(32));
+    Image1->move(240, 17);
+    Image1->adjustSize();
 
-    // The broker login, in the free column right of server and port.
-    lbMqttUser = xLabelF(p, u"lbMqttUser"_s, u"MQTT Benutzer"_s, 260, 9);
-    edMqttUser = xEditF(p, u"edMqttUser"_s, QString::fromUtf16(sDefaultUser), QRect(260, 26, 145, 21));
-    lbMqttPassword = xLabelF(p, u"lbMqttPassword"_s, u"MQTT Passwort"_s, 260, 51);
-    edMqttPassword =
-        xEditF(p, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), QRect(260, 66, 145, 21));
-    edMqttPassword->setEchoMode(QLineEdit::Password);
-
-    // Tab order of the options page; the login follows the hotkey, where it stands visually.
-    QWidget* const TabOrder[] = {edMqttServer,   edMqttPort,     edBaseTopic1st,
-                                 edToken2nd,     cbxResToKey,    cbxResAddCr,
-                                 cbxMeasConvert, cbxHotkeyMeas,  frVxKeyboardHotkeyMeas->edHotkey,
-                                 edMqttUser,     edMqttPassword, pnlVersion,
-                                 edKeystrokeMs};
+    // Tab order of the options page: column by column, as it reads.
+    QWidget* const TabOrder[] = {cbxMinimize,  edMqttServer,      edMqttPort,
+                                 edMqttUser,   edMqttPassword,    edBaseTopic1st,
+                                 edToken2nd,   cbxHotkeyMeas,     frVxKeyboardHotkeyMeas->edHotkey,
+                                 edAnswerS,    cbxResToKey,       cbxMeasConvert,
+                                 cbxMeasText,  cbKeyAfter,        cbPace,
+                                 edKeyDelayMs, edKeyAfterPauseMs, cbxAudit,
+                                 pnlVersion,   edKeystrokeMs};
     for (std::size_t i = 1; i < std::size(TabOrder); ++i)
         setTabOrder(TabOrder[i - 1], TabOrder[i]);
 
-    for (QLineEdit* ed : {edToken2nd, edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
+    for (QLineEdit* ed : {edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
         connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
+    connect(edToken2nd, &QLineEdit::textChanged, this, [this] { edToken2ndChange(); });
     connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
+    connect(cbKeyAfter, &QComboBox::currentIndexChanged, this, [this] { cbKeyAfterChange(); });
+    connect(cbxResAddCr, &QCheckBox::toggled, this, [this] { cbxResAddCrClick(); });
+    connect(cbPace, &QComboBox::activated, this, [this] { cbPaceChange(); });
+    for (QLineEdit* ed : {edKeyDelayMs, edKeyAfterPauseMs})
+        connect(ed, &QLineEdit::textChanged, this, [this] { edPaceChange(); });
+    connect(cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
     // After the frame's own handler, which derives the modifiers and the key from the text.
     connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
 
@@ -241,7 +392,9 @@ TfmMain::~TfmMain()
 void TfmMain::InitP()
 {
     TfmVxMainTnaFly::InitP();
-    fFlyAble = false;
+    // The fly-out tells what the user must see although the window is in the tray.
+    fFlyAble = true;
+    xFlyClass = [] { return new TfmFlyMessages(); };
     xDtBlinkDuration = std::chrono::seconds(2);
     tmBlink->setInterval(200);
     pc->setCurrentWidget(tshLog);
@@ -263,6 +416,12 @@ void TfmMain::InitP()
         ShortcutsStartP();
     else
         HookInstallP();
+    // The audit file names the target window where the X server tells it (not on Wayland,
+    // where a program does not learn another's window).
+    if (const TSessionInfo xSession = xSessionInfoF(); xSession.fX11 && !xSession.fWayland) {
+        auto xFocus = std::make_shared<TX11FocusedWindow>();
+        OnMeasTarget = [xFocus] { return xFocus->sTargetF(); };
+    }
 }
 
 void TfmMain::ShortcutsStartP()
@@ -341,6 +500,15 @@ void TfmMain::RequestReadingP()
         Refusal.emplace(TReason::NotConnected, u"Die MAC des Messmittels ist noch nicht bekannt."_s);
     if (Refusal) {
         VxLogP(u"Messwert-Anforderung über die Sitzungs-D-Bus abgelehnt: "_s + Refusal->Message());
+        // The caller hears the reason; the audit file keeps the request that went nowhere.
+        TReadingOutcome x;
+        x.xAt = QDateTime::currentDateTime();
+        x.sMac = sMeasMacF();
+        x.sTopic = xFr != nullptr ? xFr->sTopicSubToTopicF(QString::fromUtf16(sMeasRequestSuffix)) : QString();
+        x.sPayload = QString::fromUtf16(sMeasRequestPayload);
+        x.eFate = TReadingFate::Refused;
+        x.sReason = u"Anforderung abgelehnt: "_s + Refusal->Message();
+        AuditP(x);
         throw *Refusal;
     }
     VxLogP(u"Messwert angefordert (tessaro --request-reading)"_s);
@@ -432,11 +600,15 @@ void TfmMain::FormCreate()
     fIniIsGlobalUsed = true;
     xIniGlobal = xIni;
     xConf = std::make_unique<TRegConfig>(this, false, QString());
-    for (QObject* tC : std::initializer_list<QObject*>{edBaseTopic1st, edToken2nd, edMqttServer, edMqttPort,
-                                                       cbxResToKey, cbxResAddCr, cbxHotkeyMeas, cbxMeasConvert,
-                                                       edKeystrokeMs, frVxKeyboardHotkeyMeas->edHotkey, edMqttUser})
+    for (QObject* tC :
+         std::initializer_list<QObject*>{edBaseTopic1st, edToken2nd, edMqttServer, edMqttPort, cbxResToKey, cbxResAddCr,
+                                         cbxHotkeyMeas, cbxMeasConvert, edKeystrokeMs, frVxKeyboardHotkeyMeas->edHotkey,
+                                         edMqttUser, cbxMeasText, edKeyDelayMs, edKeyAfterPauseMs, edAnswerS, cbxAudit})
         xConf->AddP(tC, QString());
     xConf->LoadP();
+    OptionsLoadP();
+    lbAuditDir->setText(QDir::toNativeSeparators(sDataDir));
+    cbxAuditClick();
     MqttConfigApplyP();
     // The loaded hotkey, or none when the settings have none.
     ShortcutsBindP();
@@ -459,7 +631,9 @@ void TfmMain::FormDestroy()
     HookRemoveP();
     if (xPassword)
         xPassword->SaveP(edMqttPassword->text(), true);
+    OptionsSaveP();
     xConf.reset();
+    xAudit_.reset();
     if (xIniGlobal == xIni)
         xIniGlobal = nullptr;
     delete xIni;
@@ -479,6 +653,7 @@ void TfmMain::AppMinimizeP(QObject* Sender)
     TfmVxMainTnaFly::AppMinimizeP(Sender);
     if (xConf)
         xConf->SaveP();
+    OptionsSaveP();
     if (xPassword)
         xPassword->SaveP(edMqttPassword->text());
 }
@@ -514,6 +689,17 @@ void TfmMain::MqttConfigApplyP()
     if (!fOk || iPort < 1 || iPort > 65535)
         iPort = 1883;
     xFr->xMqtt->SetPort(iPort);
+    if (!fMacApplyF())
+        return;
+    xFr->DisconnectP();
+    xFr->ConnectP();
+}
+
+bool TfmMain::fMacApplyF()
+{
+    TfrVxMqttGui* xFr = frMqtt.data();
+    if (xFr == nullptr || xFr->xMqtt == nullptr)
+        return false;
     // The edit refuses such characters, a settings file may still bring them: "+" would type the
     // readings of every instrument. The MAC is dropped, and then learned again.
     if (const QString sMac = edToken2nd->text(); !fMacUsableF(sMac)) {
@@ -522,11 +708,15 @@ void TfmMain::MqttConfigApplyP()
         VxLogErrorP(sWhy);
         MeasStatusP(sWhy);
         edToken2nd->setText(QString()); // its change event applies the empty MAC
-        return;
+        return false;
     }
     xFr->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
-    xFr->DisconnectP();
-    xFr->ConnectP();
+    return true;
+}
+
+void TfmMain::edToken2ndChange()
+{
+    fMacApplyF();
 }
 
 void TfmMain::KeystrokeMsApplyP()
@@ -542,8 +732,8 @@ void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
     const std::optional<QString> Mac = MacFromTopicF(sTopic, edBaseTopic1st->text());
     if (!Mac)
         return;
+    // Its change event moves the subscriptions to the instrument's topics on this connection.
     edToken2nd->setText(*Mac);
-    MqttConfigApplyP();
 }
 
 void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
@@ -572,14 +762,170 @@ bool TfmMain::fMeasToKeysF() const
     return cbxResToKey->isChecked();
 }
 
-bool TfmMain::fMeasConvertF() const
+TReadingRules TfmMain::MeasRulesF() const
 {
-    return cbxMeasConvert->isChecked();
+    return TReadingRules{cbxMeasConvert->isChecked(), cbxMeasText->isChecked(), eKeyAfterF(), QLocale()};
 }
 
-bool TfmMain::fMeasAddCrF() const
+TReadingPace TfmMain::MeasPaceF() const
 {
-    return cbxResAddCr->isChecked();
+    return TReadingPace{iMsOfEditF(edKeyDelayMs, 1000), iMsOfEditF(edKeyAfterPauseMs, 5000)};
+}
+
+int TfmMain::iMeasAnswerMsF() const
+{
+    return iMsOfEditF(edAnswerS, 600) * 1000;
+}
+
+QString TfmMain::sMeasTargetF() const
+{
+    return OnMeasTarget ? OnMeasTarget() : QString();
+}
+
+void TfmMain::MeasOutcomeP(const TReadingOutcome& x)
+{
+    switch (x.eFate) {
+    case TReadingFate::Typed:
+        MeasStatusP(x.sTyped);
+        break;
+    case TReadingFate::Refused:
+        VxLogP(x.sReason);
+        MeasStatusP(x.sReason);
+        TNAStateP(TTNAState::tsError);
+        FlyOutP(x.sReason);
+        break;
+    case TReadingFate::OwnWindow:
+        VxLogP(TfrVxMqttGui::sOwnWindowText);
+        MeasStatusP(TfrVxMqttGui::sOwnWindowText);
+        break;
+    case TReadingFate::NoAnswer:
+        VxLogErrorP(x.sReason);
+        MeasStatusP(x.sReason);
+        TNAStateP(TTNAState::tsError);
+        FlyOutP(x.sReason);
+        break;
+    case TReadingFate::Retained:
+    case TReadingFate::TypingOff:
+    case TReadingFate::Requested:
+        break;
+    }
+    if (x.fLate)
+        VxLogP(u"Messwert %1 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s.arg(
+            QLocale().toString(x.iSinceRequestMs / 1000.0, 'f', 1)));
+    AuditP(x);
+}
+
+void TfmMain::AuditP(const TReadingOutcome& x)
+{
+    // After the keys: the file never delays a reading. Its failure costs the line, with a log
+    // and status line once until it works again.
+    if (xAudit_ == nullptr)
+        return;
+    try {
+        xAudit_->WriteP(x);
+        if (fAuditFailed_) {
+            fAuditFailed_ = false;
+            VxLogP(u"Protokolldatei wird wieder geschrieben: "_s + xAudit_->sPathF(x.xAt.date()));
+        }
+    } catch (const Exception& e) {
+        if (!fAuditFailed_) {
+            fAuditFailed_ = true;
+            const QString sLine = u"Protokolldatei nicht geschrieben: "_s + e.Message();
+            VxLogErrorP(sLine);
+            MeasStatusP(sLine);
+        }
+    }
+}
+
+void TfmMain::FlyOutP(const QString& sText)
+{
+    if (fmFly != nullptr)
+        fmFly->AddShowP(sText);
+}
+
+TKeyAfter TfmMain::eKeyAfterF() const
+{
+    const int i = cbKeyAfter->currentIndex();
+    return i >= 0 && i < static_cast<int>(std::size(KeysAfter)) ? KeysAfter[i] : TKeyAfter::None;
+}
+
+void TfmMain::SetKeyAfterP(TKeyAfter eKey)
+{
+    const auto* x = std::find(std::begin(KeysAfter), std::end(KeysAfter), eKey);
+    cbKeyAfter->setCurrentIndex(static_cast<int>(x - std::begin(KeysAfter)));
+}
+
+void TfmMain::cbKeyAfterChange()
+{
+    const bool fEnter = eKeyAfterF() == TKeyAfter::Enter;
+    if (cbxResAddCr->isChecked() != fEnter)
+        cbxResAddCr->setChecked(fEnter);
+}
+
+void TfmMain::cbxResAddCrClick()
+{
+    // Ticked means Enter, as in earlier versions; unticked turns Enter off and leaves Tab.
+    if (cbxResAddCr->isChecked())
+        SetKeyAfterP(TKeyAfter::Enter);
+    else if (eKeyAfterF() == TKeyAfter::Enter)
+        SetKeyAfterP(TKeyAfter::None);
+}
+
+void TfmMain::cbPaceChange()
+{
+    const int i = cbPace->currentIndex();
+    if (i < 0 || i >= static_cast<int>(std::size(PacePresets)))
+        return;
+    fPaceSetting_ = true;
+    edKeyDelayMs->setText(QString::number(PacePresets[i].iKeyDelayMs));
+    edKeyAfterPauseMs->setText(QString::number(PacePresets[i].iKeyAfterPauseMs));
+    fPaceSetting_ = false;
+}
+
+void TfmMain::edPaceChange()
+{
+    if (fPaceSetting_)
+        return;
+    const TReadingPace Pace = MeasPaceF();
+    int iPreset = static_cast<int>(std::size(PacePresets)); // "Eigene Werte"
+    for (int i = 0; i < static_cast<int>(std::size(PacePresets)); ++i)
+        if (PacePresets[i].iKeyDelayMs == Pace.iKeyDelayMs && PacePresets[i].iKeyAfterPauseMs == Pace.iKeyAfterPauseMs)
+            iPreset = i;
+    cbPace->setCurrentIndex(iPreset);
+}
+
+void TfmMain::cbxAuditClick()
+{
+    fAuditFailed_ = false;
+    if (cbxAudit->isChecked())
+        xAudit_ = std::make_unique<TAuditFile>(sDataDir);
+    else
+        xAudit_.reset();
+}
+
+void TfmMain::OptionsLoadP()
+{
+    if (xIni == nullptr || !xConf)
+        return;
+    const QString sName = xIni->sReadStringF(xConf->sKeyBase, u"cbKeyAfter"_s, QString());
+    if (sName.isEmpty())
+        return; // earlier versions: cbxResAddCr has set the key already
+    if (const std::optional<TKeyAfter> eKey = KeyAfterFromNameF(sName))
+        SetKeyAfterP(*eKey);
+    else
+        VxLogErrorP(u"Taste nach Messwert in den Einstellungen unbekannt (%1), es bleibt bei „%2“"_s.arg(
+            sMeasVisibleF(sName), cbKeyAfter->currentText()));
+}
+
+void TfmMain::OptionsSaveP()
+{
+    if (xIni == nullptr || !xConf)
+        return;
+    try {
+        xIni->WriteStringP(xConf->sKeyBase, u"cbKeyAfter"_s, sKeyAfterNameF(eKeyAfterF()));
+    } catch (const Exception& e) {
+        VxLogErrorP(u"Taste nach Messwert nicht gespeichert: "_s + e.Message());
+    }
 }
 
 bool TfmMain::fOwnWindowActiveF() const

@@ -1,12 +1,14 @@
 #pragma once
-// The main window of Tessaro: the tray window with the options page (broker, instrument MAC,
-// what happens with a reading, the measurement hotkey, the broker login), the "MQTT" page with
-// the measurement frame, the settings store of the options, the wiring between options and
-// connection (every change of server, port, MAC or login reconnects), the learning of the
-// instrument MAC from the first matching topic, and the keyboard hook whose messages become
-// measurement requests when they match the hotkey. In a Wayland session, where the hook hears
-// no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal
-// instead, and the trigger it granted is shown beside the hotkey field. Requests from outside
+// The main window of Tessaro: the tray window with the options page (a group per subject: the
+// broker and its login; the instrument MAC, the measurement hotkey and the answer watchdog; what
+// a reading types and at what pace; the audit file), the "MQTT" page with the measurement frame,
+// the settings store of the options, the wiring between options and connection (every change of
+// server, port or login reconnects; a changed MAC moves the subscriptions on the running
+// connection), the learning of the instrument MAC from the first matching topic, where the
+// records of readings and requests go (log, status line, audit file, fly-out, error icon), and
+// the keyboard hook whose messages become measurement requests when they match the hotkey. In a Wayland session, where
+// the hook hears no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal instead, and
+// the trigger it granted is shown beside the hotkey field. Requests from outside
 // (`tessaro --request-reading`) and a second start reach the window through the session bus.
 
 #include "Vx/GUI/VxMainTnaFly.h"
@@ -14,11 +16,16 @@
 #include "app/tessaroHookm.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TAuditFile;
 class TMqttPassword;
 class TGlobalShortcuts;
 class TRegConfig;
@@ -36,7 +43,7 @@ public:
 
     // Learns the instrument MAC from a topic received while none is entered: the second
     // segment of a topic whose first segment is edBaseTopic1st's text (without regard to
-    // case), then a reconnect with the complete base topic.
+    // case); the subscriptions then follow the complete base topic without a reconnect.
     void BaseTopicUndefinedP(const QString& sTopic) override;
 
     // The hotkey road: a "UM_TESSARO" message of the hook library, addressed to the
@@ -70,6 +77,9 @@ public:
     // Server, port (1883 unless the text is a port number), base topic, then disconnect and
     // connect.
     void MqttConfigApplyP();
+    // The base topic from the MAC, on the running connection; false (and the MAC dropped with
+    // a log and status line) for a MAC that cannot stand in a topic.
+    bool fMacApplyF();
     // iKeystrokeMs from edKeystrokeMs (0 unless the text is an integer).
     void KeystrokeMsApplyP();
 
@@ -93,6 +103,7 @@ public:
     QLineEdit* edToken2nd = nullptr;
     QLabel* lbToken2nd = nullptr;
     QCheckBox* cbxResToKey = nullptr;
+    // Hidden: the settings key of earlier versions, kept as cbKeyAfter says (see there).
     QCheckBox* cbxResAddCr = nullptr;
     QCheckBox* cbxHotkeyMeas = nullptr;
     QLineEdit* edBaseTopic1st = nullptr;
@@ -115,11 +126,59 @@ public:
     QLabel* lbMqttPassword = nullptr;
     QLineEdit* edMqttPassword = nullptr;
 
+    // The options page's layout: a scrolled panel with a group per subject, each a form of
+    // label and control rows. A new option is a row in its group's form.
+    QWidget* pnlOptions = nullptr;
+    QGroupBox* gbxBroker = nullptr; // server, port, login
+    QFormLayout* frmBroker = nullptr;
+    QGroupBox* gbxInstrument = nullptr; // MAC, hotkey, answer watchdog
+    QFormLayout* frmInstrument = nullptr;
+    QGroupBox* gbxReading = nullptr; // what a reading types and how fast
+    QFormLayout* frmReading = nullptr;
+    QGroupBox* gbxAudit = nullptr; // the audit file
+    QFormLayout* frmAudit = nullptr;
+    QLabel* lbHotkeyMeas = nullptr;
+    // "Auch Text als Messwert tippen": not only numbers.
+    QCheckBox* cbxMeasText = nullptr;
+    // The key after the value: Eingabetaste, Tabulator, keine. In the settings as "cbKeyAfter"
+    // (Enter, Tab, None); a settings file without it (earlier versions) takes cbxResAddCr's
+    // meaning: ticked Enter, else none. cbxResAddCr is written as well (ticked for Enter).
+    QLabel* lbKeyAfter = nullptr;
+    QComboBox* cbKeyAfter = nullptr;
+    // The typing pace: presets that fill the two edits; "Eigene Werte" for other values.
+    QLabel* lbPace = nullptr;
+    QComboBox* cbPace = nullptr;
+    QLabel* lbKeyDelayMs = nullptr;
+    QLineEdit* edKeyDelayMs = nullptr;
+    QLabel* lbKeyAfterPauseMs = nullptr;
+    QLineEdit* edKeyAfterPauseMs = nullptr;
+    // The answer watchdog in seconds; 0: off.
+    QLabel* lbAnswerS = nullptr;
+    QLineEdit* edAnswerS = nullptr;
+    // The audit file and the folder it lives in.
+    QCheckBox* cbxAudit = nullptr;
+    QLabel* lbAuditDirT = nullptr;
+    QLabel* lbAuditDir = nullptr;
+
+    TKeyAfter eKeyAfterF() const;
+    void SetKeyAfterP(TKeyAfter eKey);
+    // Where the focused window's title and class come from (X11); none: empty targets.
+    std::function<QString()> OnMeasTarget;
+    // The fly-out (messages the user must see with the window in the tray).
+    TfmVxFlyStack* xFlyOutF() const { return fmFly.data(); }
+    // The audit file; nullptr while it is switched off.
+    TAuditFile* xAuditF() const { return xAudit_.get(); }
+
     // The measurement frame's view of the window.
     QString sMeasMacF() const override;
     bool fMeasToKeysF() const override;
-    bool fMeasConvertF() const override;
-    bool fMeasAddCrF() const override;
+    TReadingRules MeasRulesF() const override;
+    TReadingPace MeasPaceF() const override;
+    int iMeasAnswerMsF() const override;
+    QString sMeasTargetF() const override;
+    // The record of a reading or request: the log and the status line, the audit file, and for
+    // a refused reading or an unanswered request the error icon and a fly-out.
+    void MeasOutcomeP(const TReadingOutcome& x) override;
     bool fOwnWindowActiveF() const override;
     void MeasBlinkP() override;
     void MeasStatusP(const QString& sText) override;
@@ -136,6 +195,12 @@ protected:
     void tmInitTimer() override;
 
     void edMqttConfigChange();
+    void edToken2ndChange();
+    void cbKeyAfterChange();
+    void cbxResAddCrClick();
+    void cbPaceChange();
+    void edPaceChange();
+    void cbxAuditClick();
     void edKeystrokeMsChange();
     void edHotkeyMeasChange();
 
@@ -152,6 +217,17 @@ private:
     QString sShortcutTrigger_; // the preferred trigger of the newest bind
     bool fShortcutBound_ = false;
 
+    // The options the settings store cannot keep itself (the key after the value).
+    void OptionsLoadP();
+    void OptionsSaveP();
+    // The record's line in the audit file, while it is switched on.
+    void AuditP(const TReadingOutcome& x);
+    // Shows sText in the fly-out, the tray's way to reach a user whose window is hidden.
+    void FlyOutP(const QString& sText);
+
+    std::unique_ptr<TAuditFile> xAudit_;
+    bool fPaceSetting_ = false;
+    bool fAuditFailed_ = false; // the last line failed (reported once until one works)
     bool fMainDestroyed_ = false;
     TDesktopWay* xDesktopWay_ = nullptr;
     QString sDesktopStatus_;

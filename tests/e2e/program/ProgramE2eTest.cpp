@@ -137,11 +137,19 @@ TEST_F(ProgramE2e, EmptyMacIsLearnedFromTheFirstTopic)
     ASSERT_TRUE(xDesk.fStartSimF({u"--value"_s, u"4.5"_s, u"--every"_s, u"300"_s}));
     // the program listens on velm/# until it knows the MAC
     StartP({{u"edToken2nd"_s, QString()}, {u"cbxResAddCr"_s, u"1"_s}}, u"velm/#"_s);
-    // learned: a reconnect renews the subscriptions, and the readings of that instrument are typed
-    EXPECT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(u"velm/#"_s) >= 2; }, 15000))
+    // learned: on the same connection the wildcard goes and the instrument's value topic comes,
+    // and the readings of that instrument are typed
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(xDesk.sValueTopicF()) >= 1; }, 15000))
         << xDesk.BrokerF().sOutputF().right(3000).toStdString();
-    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().contains(u"4.5\r"_s); }, 15000))
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().contains(u"4.5\r4.5\r"_s); }, 15000))
         << xDesk.sReceivedF().toStdString();
+    const QString sLog = xDesk.BrokerF().sOutputF();
+    const qsizetype iUnsub = sLog.indexOf(u"Received UNSUBSCRIBE from tessaro_"_s);
+    EXPECT_GE(iUnsub, 0) << sLog.toStdString();
+    EXPECT_TRUE(sLog.indexOf(u"\tvelm/#\n"_s, iUnsub) > iUnsub) << sLog.toStdString();
+    EXPECT_LT(iUnsub, sLog.indexOf(u'\t' + xDesk.sValueTopicF() + u" (QoS"_s)) << sLog.toStdString();
+    EXPECT_EQ(xDesk.iSubscriptionsF(u"velm/#"_s), 1) << sLog.toStdString();
+    EXPECT_EQ(sLog.count(u" as tessaro_"_s), 1) << sLog.toStdString();
     ASSERT_TRUE(xDesk.fTerminateProgramF());
     EXPECT_EQ(xDesk.sIniValueF(u"Main"_s, u"edToken2nd"_s), QString::fromUtf16(TE2eDesktop::sMac));
 }

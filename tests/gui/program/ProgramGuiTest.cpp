@@ -13,8 +13,11 @@
 #include "Vx/mqtt/VxMqttListPub.h"
 #include "Vx/mqtt/VxMqttListSub.h"
 #include "app/AVxMain.h"
+#include "app/AuditFile.h"
+#include "app/FlyMessages.h"
 #include "app/MainTessaro.h"
 #include "app/SecretStore.h"
+#include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "mqtt/uMQTT.h"
 #include "platform/DesktopWay.h"
@@ -31,12 +34,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -125,12 +131,15 @@ protected:
         });
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
         TVxKeyboard::SetInjectorP(xKeys);
+        // the typing pace and the answer watchdog on the same virtual clock
+        TfrVxMqttGui::SetClockP(xClock.TimerFactoryF(), [this] { return xClock.iNowMsF(); });
     }
 
     void TearDown() override
     {
         if (fm)
             fm->DestroyP();
+        TfrVxMqttGui::SetClockP({}, {});
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
     }
@@ -209,73 +218,126 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // The options page
 
+// Every visible control of the options page shows its caption whole and overlaps no other;
+// the groups overlap neither and lie inside the page.
+void ExpectPageWholeP(QWidget* pnlOptions)
+{
+    QList<QWidget*> Controls;
+    for (QWidget* w : pnlOptions->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(pnlOptions) || w->window() != pnlOptions->window())
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QComboBox*>(w))
+            Controls << w;
+    }
+    ASSERT_GT(Controls.size(), 20);
+    const auto xRectF = [pnlOptions](QWidget* w) { return QRect(w->mapTo(pnlOptions, QPoint(0, 0)), w->size()); };
+    for (QWidget* w : Controls) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const auto* lb = qobject_cast<QLabel*>(w);
+        // a caption is never cut (a wrapping label wraps instead)
+        if (qobject_cast<QCheckBox*>(w) || (lb && !lb->wordWrap())) {
+            EXPECT_GE(w->width(), w->sizeHint().width());
+        }
+        EXPECT_GE(w->height(), std::min(w->sizeHint().height(), w->minimumSizeHint().height()));
+        EXPECT_TRUE(pnlOptions->rect().contains(xRectF(w))) << xRectF(w).x() << "," << xRectF(w).y();
+        // and inside the page's visible width, not behind a scroll bar
+        const QWidget* xViewport = pnlOptions->parentWidget();
+        EXPECT_LE(w->mapTo(xViewport, QPoint(w->width(), 0)).x(), xViewport->width());
+        for (QWidget* o : Controls)
+            if (o != w && !w->isAncestorOf(o) && !o->isAncestorOf(w)) {
+                EXPECT_FALSE(xRectF(w).intersects(xRectF(o))) << "overlaps " << o->objectName().toStdString();
+            }
+    }
+}
+
 TEST_F(ProgramGui, OptionsPageAsDesigned)
 {
     CreateP();
     struct TCase
     {
         const char* sName;
-        QString sCaption; // label or check box caption, or the edit's design text
-        QRect r;          // width and height -1: not checked
+        QString sCaption; // label, check box caption, the edit's text or the combo box's choice
+        const char* sGroup;
         bool fVisible;
     };
     const TCase Cases[] = {
-        {"lbMqttServer", u"MQTT Server"_s, {3, 29, -1, -1}, true},
-        {"edMqttServer", u"broker.test"_s, {88, 26, 121, 21}, true},
-        {"lbMqttPort", u"MQTT Port"_s, {3, 53, -1, -1}, true},
-        {"edMqttPort", u"1884"_s, {88, 50, 49, 21}, true},
-        {"lbMqttPortHint", u"Default: 1883"_s, {147, 53, -1, -1}, true},
-        {"edBaseTopic1st", u"velm"_s, {215, 21, 32, 21}, false},
-        {"lbToken2nd", u"MAC Messmittel"_s, {3, 91, -1, -1}, true},
-        {"edToken2nd", sMac, {88, 88, 121, 21}, true},
-        {"cbxResToKey", u"Messwert als Tastatureingabe weitergeben"_s, {2, 112, 255, 17}, true},
-        {"cbxResAddCr", u"Nach Messwert Eingabetaste senden"_s, {22, 132, 211, 17}, true},
-        {"cbxMeasConvert", u"Dezimalstelle landesspezifisch anpassen"_s, {22, 151, 211, 17}, true},
-        {"cbxHotkeyMeas", u"Messwert über Tastaturkürzel anfordern"_s, {2, 192, 255, 17}, true},
-        {"frVxKeyboardHotkeyMeas", QString(), {223, 190, 180, 21}, true},
-        {"lbExcelHint",
-         u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s,
-         {1, 213, -1, -1},
-         true},
-        {"Label1", u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, {1, 229, -1, -1}, true},
-        {"edKeystrokeMs", u"0"_s, {316, 110, 30, 21}, false},
-        {"lbKeystrokeMs", u"Tastendruck [ms]"_s, {283, 96, -1, -1}, false},
-        {"lbMqttUser", u"MQTT Benutzer"_s, {260, 9, -1, -1}, true},
-        {"edMqttUser", u"admin"_s, {260, 26, 145, 21}, true},
-        {"lbMqttPassword", u"MQTT Passwort"_s, {260, 51, -1, -1}, true},
-        {"cbxMinimize", u"Beim Start minimieren"_s, {2, 2, -1, -1}, true},
+        {"cbxMinimize", u"Beim Start minimieren"_s, nullptr, true},
+        {"gbxBroker", u"MQTT-Broker"_s, nullptr, true},
+        {"lbMqttServer", u"MQTT Server"_s, "gbxBroker", true},
+        {"edMqttServer", u"broker.test"_s, "gbxBroker", true},
+        {"lbMqttPort", u"MQTT Port"_s, "gbxBroker", true},
+        {"edMqttPort", u"1884"_s, "gbxBroker", true},
+        {"lbMqttPortHint", u"Default: 1883"_s, "gbxBroker", true},
+        {"lbMqttUser", u"MQTT Benutzer"_s, "gbxBroker", true},
+        {"edMqttUser", u"admin"_s, "gbxBroker", true},
+        {"lbMqttPassword", u"MQTT Passwort"_s, "gbxBroker", true},
+        {"gbxInstrument", u"Messmittel"_s, nullptr, true},
+        {"edBaseTopic1st", u"velm"_s, "gbxInstrument", false},
+        {"lbToken2nd", u"MAC Messmittel"_s, "gbxInstrument", true},
+        {"edToken2nd", sMac, "gbxInstrument", true},
+        {"cbxHotkeyMeas", u"Messwert über Tastaturkürzel anfordern"_s, "gbxInstrument", true},
+        {"lbHotkeyMeas", u"Tastaturkürzel"_s, "gbxInstrument", true},
+        {"frVxKeyboardHotkeyMeas", QString(), "gbxInstrument", true},
+        {"lbExcelHint", u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s,
+         "gbxInstrument", true},
+        {"Label1", u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s, "gbxInstrument", true},
+        {"lbAnswerS", u"Antwort erwarten innerhalb [s]"_s, "gbxInstrument", true},
+        {"edAnswerS", u"5"_s, "gbxInstrument", true},
+        {"gbxReading", u"Messwert"_s, nullptr, true},
+        {"cbxResToKey", u"Messwert als Tastatureingabe weitergeben"_s, "gbxReading", true},
+        {"cbxMeasConvert", u"Dezimalstelle landesspezifisch anpassen"_s, "gbxReading", true},
+        {"cbxMeasText", u"Auch Text als Messwert tippen"_s, "gbxReading", true},
+        {"lbKeyAfter", u"Taste nach Messwert"_s, "gbxReading", true},
+        {"cbKeyAfter", u"keine"_s, "gbxReading", true},
+        {"cbxResAddCr", u"Nach Messwert Eingabetaste senden"_s, "gbxReading", false},
+        {"lbPace", u"Tipptempo"_s, "gbxReading", true},
+        {"cbPace", u"Alles auf einmal"_s, "gbxReading", true},
+        {"lbKeyDelayMs", u"Pause zwischen Tasten [ms]"_s, "gbxReading", true},
+        {"edKeyDelayMs", u"0"_s, "gbxReading", true},
+        {"lbKeyAfterPauseMs", u"Pause vor Taste nach Messwert [ms]"_s, "gbxReading", true},
+        {"edKeyAfterPauseMs", u"0"_s, "gbxReading", true},
+        {"gbxAudit", u"Nachweis"_s, nullptr, true},
+        {"cbxAudit", u"Jeden Messwert in eine Protokolldatei schreiben"_s, "gbxAudit", true},
+        {"lbAuditDirT", u"Ordner"_s, "gbxAudit", true},
+        {"lbAuditDir", QDir::toNativeSeparators(sDataDirF()), "gbxAudit", true},
+        {"edKeystrokeMs", u"0"_s, nullptr, false},
+        {"lbKeystrokeMs", u"Tastendruck [ms]"_s, nullptr, false},
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
         auto* w = fm->tshOptions->findChild<QWidget*>(QString::fromLatin1(c.sName));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->pos(), c.r.topLeft());
-        if (c.r.width() >= 0) {
-            EXPECT_EQ(w->width(), std::max(c.r.width(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().width() : 0));
-        }
-        // a check box grows beyond its designed size only where its caption needs it
-        if (c.r.height() >= 0) {
-            EXPECT_EQ(w->height(), std::max(c.r.height(), qobject_cast<QCheckBox*>(w) ? w->sizeHint().height() : 0));
-        }
         EXPECT_EQ(w->isVisibleTo(fm->tshOptions), c.fVisible);
+        if (c.sGroup != nullptr) {
+            auto* gb = fm->pnlOptions->findChild<QGroupBox*>(QString::fromLatin1(c.sGroup));
+            ASSERT_NE(gb, nullptr);
+            EXPECT_TRUE(gb->isAncestorOf(w));
+        }
         if (auto* lb = qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(lb->text(), c.sCaption);
-        }
-        if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
+        } else if (auto* cbx = qobject_cast<QCheckBox*>(w)) {
             EXPECT_EQ(cbx->text(), c.sCaption);
-            // the caption is never cut
-            EXPECT_GE(cbx->width(), cbx->sizeHint().width());
-        }
-        if (auto* ed = qobject_cast<QLineEdit*>(w)) {
+        } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(ed->text(), c.sCaption);
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(cb->currentText(), c.sCaption);
+        } else if (auto* gb = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_EQ(gb->title(), c.sCaption);
         }
     }
+    EXPECT_EQ(fm->cbKeyAfter->count(), 3);
+    EXPECT_EQ(fm->cbKeyAfter->itemText(0), u"Eingabetaste"_s);
+    EXPECT_EQ(fm->cbKeyAfter->itemText(1), u"Tabulator"_s);
     EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
     EXPECT_EQ(fm->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
     EXPECT_TRUE(fm->cbxResToKey->isChecked());
     EXPECT_FALSE(fm->cbxResAddCr->isChecked());
     EXPECT_FALSE(fm->cbxMeasConvert->isChecked());
+    EXPECT_FALSE(fm->cbxMeasText->isChecked());
+    EXPECT_TRUE(fm->cbxAudit->isChecked());
+    ExpectPageWholeP(fm->pnlOptions);
 
     // visible tabs "Optionen" and "MQTT", options in front; the frame fills the MQTT page
     QStringList Tabs;
@@ -290,13 +352,16 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
     EXPECT_EQ(fm->lbCounter->width(), 27);
     EXPECT_EQ(fm->edStat->width() + fm->lbCounter->width(), fm->pnlBtm->width());
 
-    // tab order of the options page (the version panel takes no focus itself)
-    const QList<QWidget*> Order{fm->edMqttServer,   fm->edMqttPort,     fm->edBaseTopic1st,
-                                fm->edToken2nd,     fm->cbxResToKey,    fm->cbxResAddCr,
-                                fm->cbxMeasConvert, fm->cbxHotkeyMeas,  fm->frVxKeyboardHotkeyMeas->edHotkey,
-                                fm->edMqttUser,     fm->edMqttPassword, fm->edKeystrokeMs};
+    // tab order of the options page, column by column (the version panel takes no focus itself)
+    const QList<QWidget*> Order{fm->cbxMinimize,  fm->edMqttServer,      fm->edMqttPort,
+                                fm->edMqttUser,   fm->edMqttPassword,    fm->edBaseTopic1st,
+                                fm->edToken2nd,   fm->cbxHotkeyMeas,     fm->frVxKeyboardHotkeyMeas->edHotkey,
+                                fm->edAnswerS,    fm->cbxResToKey,       fm->cbxMeasConvert,
+                                fm->cbxMeasText,  fm->cbKeyAfter,        fm->cbPace,
+                                fm->edKeyDelayMs, fm->edKeyAfterPauseMs, fm->cbxAudit,
+                                fm->edKeystrokeMs};
     QList<QWidget*> Seen;
-    QWidget* w = fm->edMqttServer;
+    QWidget* w = fm->cbxMinimize;
     for (int i = 0; i < 500 && Seen.size() < Order.size(); ++i, w = w->nextInFocusChain())
         if (Order.contains(w) && !Seen.contains(w))
             Seen << w;
@@ -310,14 +375,8 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     CreateP();
     QApplication::processEvents();
     SaveShotP(fm, u"program-options.png"_s);
-    // Under the style sheet too, no caption runs into the control to its right.
-    const std::pair<QWidget*, QWidget*> Neighbours[] = {{fm->lbMqttServer, fm->edMqttServer},
-                                                        {fm->lbMqttPort, fm->edMqttPort},
-                                                        {fm->lbToken2nd, fm->edToken2nd},
-                                                        {fm->cbxHotkeyMeas, fm->frVxKeyboardHotkeyMeas}};
-    for (const auto& [xCaption, xControl] : Neighbours)
-        EXPECT_LT(xCaption->geometry().left() + xCaption->sizeHint().width(), xControl->geometry().left())
-            << xCaption->objectName().toStdString();
+    // under the style sheet too, every caption whole and no control over another
+    ExpectPageWholeP(fm->pnlOptions);
     fm->pc->setCurrentWidget(fm->tshMqtt);
     GoOnlineP();
     QApplication::processEvents();
@@ -451,11 +510,48 @@ TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
         Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
         EXPECT_EQ(fm->edToken2nd->text(), c.sMacAfter);
         EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s + c.sMacAfter + (c.sMacAfter.isEmpty() ? u""_s : u"/"_s));
-        // learned: the connection restarts with the complete base topic; otherwise it stays
-        EXPECT_EQ(Link->iCloseRequestsF() > iClosesBefore, !c.sMacAfter.isEmpty());
+        // learned: the subscriptions move to the instrument's value topic on the same connection
+        // (a reconnect would lose the readings in between), the old filters first; otherwise
+        // the broker hears nothing
+        const QStringList Moved{u"UNSUB velm/#"_s, u"UNSUB velm/digimatic/value"_s, u"SUB "_s + sValueTopic};
+        EXPECT_EQ(Broker.TakeF(*Link), c.sMacAfter.isEmpty() ? QStringList() : Moved);
+        EXPECT_EQ(Link->iCloseRequestsF(), iClosesBefore);
+        EXPECT_TRUE(fm->frMqtt->xMqtt->Online());
         fm->DestroyP();
         fm = nullptr;
     }
+}
+
+TEST_F(ProgramGui, ChangedMacMovesTheSubscriptionsAndAReconnectRenewsOnlyTheLearnedOnes)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=\n"_s);
+    GoOnlineP();
+    OtherWindowActiveP();
+    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    EXPECT_EQ(sTypedF(), u"1.5"_s) << "the reading that teaches the MAC is typed";
+    Broker.TakeF(*Link);
+    // the next reading arrives on the learned topic and is typed once
+    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    EXPECT_EQ(sTypedF(), u"2.5"_s);
+
+    // a lost link: the new connection subscribes the learned topic alone
+    Link->DropP();
+    for (int i = 0; i < 100 && Link->eStateF() != TFakeTransport::TState::Connecting; ++i)
+        xClock.AdvanceP(100);
+    ASSERT_EQ(Link->eStateF(), TFakeTransport::TState::Connecting);
+    Link->AcceptP();
+    Link->FeedP(ConnAckAccepted);
+    EXPECT_EQ(Broker.TakeF(*Link), (QStringList{u"CONNECT admin:bluejays"_s, u"SUB "_s + sValueTopic}));
+
+    // the user types another MAC: moved again, no reconnect
+    const int iClosesBefore = Link->iCloseRequestsF();
+    fm->edToken2nd->setText(u"11:22"_s);
+    EXPECT_EQ(Broker.TakeF(*Link), (QStringList{u"UNSUB "_s + sValueTopic, u"SUB velm/11:22/digimatic/value"_s}));
+    // and clears it: the wildcard learns again
+    fm->edToken2nd->clear();
+    EXPECT_EQ(Broker.TakeF(*Link),
+              (QStringList{u"UNSUB velm/11:22/digimatic/value"_s, u"SUB velm/digimatic/value"_s, u"SUB velm/#"_s}));
+    EXPECT_EQ(Link->iCloseRequestsF(), iClosesBefore);
 }
 
 TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
@@ -600,6 +696,13 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         {u"12,34"_s, true, false, QString(), u"Messwert nicht getippt, Komma ist kein Tausendertrenner: 12,34"_s},
         {u"1\t5"_s, false, false, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
         {u"1\t5"_s, true, true, QString(), u"Messwert nicht getippt, enthält Steuerzeichen: 1<09>5"_s},
+        // only numbers by default, signed and with exponent, as they came
+        {u"-0.5"_s, false, false, u"-0.5"_s, u"-0.5"_s},
+        {u"+12.5"_s, false, false, u"+12.5"_s, u"+12.5"_s},
+        {u"1e-3"_s, false, false, u"1e-3"_s, u"1e-3"_s},
+        {u"=1+1"_s, false, false, QString(), u"Messwert nicht getippt, keine Zahl: =1+1"_s},
+        {u"hello"_s, false, true, QString(), u"Messwert nicht getippt, keine Zahl: hello"_s},
+        {QString(3000, u'4'), false, false, QString(), u"Messwert nicht getippt, länger als 32 Zeichen: 4444"_s},
     };
     auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
     ASSERT_NE(xItem, nullptr);
@@ -612,7 +715,11 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         // the codec trims the ends, so the control character stands inside the payload
         Link->FeedP(PublishF(sValueTopic, c.sPayload));
         EXPECT_EQ(sTypedF(), c.sTyped);
-        EXPECT_EQ(fm->edStat->text(), c.sStatus);
+        if (c.sTyped.isEmpty()) {
+            EXPECT_TRUE(fm->edStat->text().startsWith(c.sStatus)) << fm->edStat->text().toStdString();
+        } else {
+            EXPECT_EQ(fm->edStat->text(), c.sStatus);
+        }
         // the item shows what was typed (converted), a refused reading leaves it alone
         EXPECT_EQ(xItem->edValue->text(), c.sTyped.isEmpty() ? u"alt"_s : c.sStatus);
         if (c.sTyped.isEmpty()) {
@@ -656,6 +763,296 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     OtherWindowActiveP();
     Link->FeedP(PublishF(sValueTopic, u"9.9"_s));
     EXPECT_EQ(sTypedF(), u"9.9"_s);
+}
+
+TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
+{
+    const QString sStart = u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=AB:CD:EF:01:02:03\n"_s;
+    struct TCase
+    {
+        const char* sName;
+        QString sIni;
+        QString sChoice; // the combo box after loading
+        QString sTyped;
+        QString sLog; // a line the log must hold
+    };
+    const TCase Cases[] = {
+        {"earlier settings with Enter", u"cbxResAddCr=1\n"_s, u"Eingabetaste"_s, u"2.5\r"_s, {}},
+        {"earlier settings without Enter", u"cbxResAddCr=0\n"_s, u"keine"_s, u"2.5"_s, {}},
+        {"Tab", u"cbKeyAfter=Tab\ncbxResAddCr=0\n"_s, u"Tabulator"_s, u"2.5\t"_s, {}},
+        {"none", u"cbKeyAfter=None\ncbxResAddCr=0\n"_s, u"keine"_s, u"2.5"_s, {}},
+        {"unknown name", u"cbKeyAfter=Escape\ncbxResAddCr=1\n"_s, u"Eingabetaste"_s, u"2.5\r"_s,
+         u"ERROR: Taste nach Messwert in den Einstellungen unbekannt (Escape), es bleibt bei „Eingabetaste“"_s},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        CreateP(sStart + c.sIni);
+        EXPECT_EQ(fm->cbKeyAfter->currentText(), c.sChoice);
+        GoOnlineP();
+        OtherWindowActiveP();
+        Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+        EXPECT_EQ(sTypedF(), c.sTyped);
+        if (!c.sLog.isEmpty()) {
+            EXPECT_TRUE(sLogF().contains(c.sLog)) << sLogF().toStdString();
+        }
+        fm->DestroyP();
+        fm = nullptr;
+    }
+
+    // written as the combo box says, and the check box of earlier versions beside it
+    CreateP(sStart);
+    fm->cbKeyAfter->setCurrentIndex(1);
+    EXPECT_FALSE(fm->cbxResAddCr->isChecked());
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_TRUE(sIniTextF().contains(u"cbKeyAfter=Tab"_s)) << sIniTextF().toStdString();
+    CreateP(QString());
+    EXPECT_EQ(fm->cbKeyAfter->currentText(), u"Tabulator"_s);
+    fm->cbKeyAfter->setCurrentIndex(0);
+    EXPECT_TRUE(fm->cbxResAddCr->isChecked());
+    fm->DestroyP();
+    fm = nullptr;
+    const QString sIni = sIniTextF();
+    EXPECT_TRUE(sIni.contains(u"cbKeyAfter=Enter"_s) && sIni.contains(u"cbxResAddCr=1"_s)) << sIni.toStdString();
+}
+
+TEST_F(ProgramGui, TextReadingsWhereAllowed)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    fm->cbxMeasText->setChecked(true);
+    for (const QString& s : {u"hello world"_s, u"=1+1"_s, u"-0.5"_s}) {
+        Link->FeedP(PublishF(sValueTopic, s));
+        EXPECT_EQ(sTypedF(), s);
+    }
+    // still short, still without control characters
+    Link->FeedP(PublishF(sValueTopic, QString(33, u'x')));
+    Link->FeedP(PublishF(sValueTopic, u"a\x1b"_s + u"b"_s));
+    EXPECT_EQ(sTypedF(), QString());
+    EXPECT_TRUE(sLogF().contains(u"länger als 32 Zeichen"_s) && sLogF().contains(u"enthält Steuerzeichen: a<1B>b"_s))
+        << sLogF().toStdString();
+}
+
+// The keys of readings in order, with the virtual time each arrived at.
+struct TTimedKeys
+{
+    QString sText;
+    QList<qint64> At;
+};
+
+TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    fm->cbKeyAfter->setCurrentIndex(0); // Enter
+    fm->edKeyDelayMs->setText(u"20"_s);
+    fm->edKeyAfterPauseMs->setText(u"100"_s);
+    EXPECT_EQ(fm->cbPace->currentText(), u"Eigene Werte"_s);
+    const qint64 iStart = xClock.iNowMsF();
+    TTimedKeys Keys;
+    const auto TakeP = [&] {
+        const QString s = sTypedF();
+        Keys.sText += s;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            Keys.At << xClock.iNowMsF() - iStart;
+    };
+    for (const QString& s : {u"1.5"_s, u"22"_s})
+        Link->FeedP(PublishF(sValueTopic, s));
+    TakeP();
+    EXPECT_EQ(Keys.sText, u"1"_s) << "the first key at once, the rest from the event loop";
+    EXPECT_TRUE(fm->frMqtt->fTypingBusyF());
+    EXPECT_EQ(fm->frMqtt->iTypingQueuedF(), 1);
+    // one arriving meanwhile waits for the others
+    for (int i = 0; i < 30; ++i) {
+        xClock.AdvanceP(1);
+        TakeP();
+    }
+    Link->FeedP(PublishF(sValueTopic, u"-3"_s));
+    TakeP();
+    for (int i = 0; i < 1000 && fm->frMqtt->fTypingBusyF(); ++i) {
+        xClock.AdvanceP(1);
+        TakeP();
+    }
+    EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
+    EXPECT_EQ(Keys.sText, u"1.5\r22\r-3\r"_s);
+    // 20 ms between keys, 100 ms before each Enter, 20 ms from an Enter to the next reading
+    EXPECT_EQ(Keys.At, (QList<qint64>{0, 20, 40, 140, 160, 180, 280, 300, 320, 420}));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.sTyped, u"-3"_s);
+    EXPECT_EQ(fm->edStat->text(), u"-3"_s);
+
+    // a preset fills both edits
+    fm->cbPace->setCurrentIndex(2);
+    Q_EMIT fm->cbPace->activated(2);
+    EXPECT_EQ(fm->edKeyDelayMs->text(), u"30"_s);
+    EXPECT_EQ(fm->edKeyAfterPauseMs->text(), u"150"_s);
+    // and everything at once again: typed within the delivery
+    fm->cbPace->setCurrentIndex(0);
+    Q_EMIT fm->cbPace->activated(0);
+    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    EXPECT_EQ(sTypedF(), u"4.5\r"_s);
+    EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
+}
+
+TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerItsDelay)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    ASSERT_NE(fm->xFlyOutF(), nullptr);
+    fm->frMqtt->MeasRequestP();
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    xClock.AdvanceP(4999);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    EXPECT_NE(fm->eTNAStateF(), TTNAState::tsError);
+    xClock.AdvanceP(1);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::NoAnswer);
+    const QString sNoAnswer = u"Kein Messwert 5,0 s nach der Anforderung"_s;
+    EXPECT_EQ(fm->eTNAStateF(), TTNAState::tsError);
+    EXPECT_TRUE(sLogF().contains(u"ERROR: "_s + sNoAnswer)) << sLogF().toStdString();
+    EXPECT_EQ(fm->edStat->text(), sNoAnswer);
+    ASSERT_EQ(fm->xFlyOutF()->Items().size(), 1u);
+    EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), sNoAnswer);
+
+    // the answer comes late: typed, and logged with its delay
+    xClock.AdvanceP(2250);
+    Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
+    EXPECT_EQ(sTypedF(), u"7.5"_s);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 7250);
+    EXPECT_TRUE(fm->frMqtt->xLastOutcome.fLate);
+    EXPECT_TRUE(sLogF().contains(u"Messwert 7,3 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s))
+        << sLogF().toStdString();
+
+    // an answer in time: its delay, no report
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(300);
+    Link->FeedP(PublishF(sValueTopic, u"7.6"_s));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 300);
+    EXPECT_FALSE(fm->frMqtt->xLastOutcome.fLate);
+    xClock.AdvanceP(10000);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Typed);
+    EXPECT_EQ(fm->xFlyOutF()->Items().size(), 1u);
+
+    // a reading without request has no delay; 0 switches the watchdog off
+    Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, -1);
+    fm->edAnswerS->setText(u"0"_s);
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(60000);
+    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+
+    // a refused reading raises the fly-out as well
+    Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
+    ASSERT_EQ(fm->xFlyOutF()->Items().size(), 2u);
+    EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), u"Messwert nicht getippt, keine Zahl: =1+1"_s);
+}
+
+TEST_F(ProgramGui, FlyOutKeepsTheNewestMessagesAndAClickClosesIt)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    auto* xFly = qobject_cast<TfmFlyMessages*>(fm->xFlyOutF());
+    ASSERT_NE(xFly, nullptr);
+    for (int i = 1; i <= 7; ++i)
+        Link->FeedP(PublishF(sValueTopic, u"x"_s + QString::number(i)));
+    const QStringList Shown = xFly->MessagesF();
+    ASSERT_EQ(Shown.size(), TfmFlyMessages::iMessagesKept);
+    EXPECT_EQ(Shown.front(), u"Messwert nicht getippt, keine Zahl: x7"_s) << "newest on top";
+    EXPECT_EQ(Shown.back(), u"Messwert nicht getippt, keine Zahl: x3"_s);
+    EXPECT_TRUE(xFly->isVisible());
+    // each message whole on its line
+    auto* lb = qobject_cast<QLabel*>(xFly->Items().back()->xWc.data());
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->text(), Shown.front());
+    EXPECT_GE(lb->height(), lb->heightForWidth(lb->width()));
+
+    QMouseEvent xUp(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(lb, &xUp);
+    EXPECT_TRUE(TestSupport::fWaitForF([&] { return xFly->Items().empty() && !xFly->isVisible(); }, 5000));
+}
+
+TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
+{
+    CreateP();
+    GoOnlineP();
+    fm->OnMeasTarget = [] { return u"Messprotokoll (receiver)"_s; };
+    Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true)); // retained
+    QApplication::setActiveWindow(fm);
+    Link->FeedP(PublishF(sValueTopic, u"9.6"_s)); // own window
+    OtherWindowActiveP();
+    fm->frMqtt->MeasRequestP();
+    xClock.AdvanceP(120);
+    Link->FeedP(PublishF(sValueTopic, u"9.7"_s));  // typed, an answer
+    Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
+    fm->cbxResToKey->setChecked(false);
+    Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
+    fm->cbxHotkeyMeas->setChecked(false);
+    EXPECT_THROW(fm->RequestReadingP(), ERequestRefused); // a request from outside, refused
+
+    QFile xFile(sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
+    ASSERT_TRUE(xFile.open(QIODevice::ReadOnly)) << xFile.fileName().toStdString();
+    const QStringList Lines = QString::fromUtf8(xFile.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    const QString sHead = u"AB:CD:EF:01:02:03,"_s + sValueTopic + u","_s;
+    const QStringList Expected{
+        sHead + u"9.5,,,,übersprungen: gespeicherter Messwert (retained),"_s,
+        sHead + u"9.6,,,,übersprungen: eigenes Fenster aktiv,"_s,
+        u"AB:CD:EF:01:02:03,"_s + sRequestTopic + u",0,,,,angefordert,"_s,
+        sHead + u"9.7,9.7,,Messprotokoll (receiver),getippt,120"_s,
+        sHead + u"'=9+9,,,,abgewiesen: Messwert nicht getippt, keine Zahl: =9+9,"_s.replace(
+                    u"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9"_s,
+                    u"\"abgewiesen: Messwert nicht getippt, keine Zahl: =9+9\""_s),
+        sHead + u"9.8,,,,übersprungen: Tastatureingabe ausgeschaltet,"_s,
+        u"AB:CD:EF:01:02:03,"_s + sRequestTopic +
+            u",0,,,,abgewiesen: Anforderung abgelehnt: Messwert anfordern ist ausgeschaltet (Option „Messwert über "
+            u"Tastaturkürzel anfordern“).,"_s,
+    };
+    ASSERT_EQ(Lines.size(), Expected.size() + 1) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Lines[0] + u"\r\n"_s, TAuditFile::sHeader);
+    for (qsizetype i = 0; i < Expected.size(); ++i) {
+        // the time first, then the fields
+        EXPECT_EQ(Lines[i + 1].mid(Lines[i + 1].indexOf(u',') + 1), Expected[i]);
+        EXPECT_TRUE(QDateTime::fromString(Lines[i + 1].left(Lines[i + 1].indexOf(u',')), Qt::ISODateWithMs).isValid())
+            << Lines[i + 1].toStdString();
+    }
+}
+
+TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotAReading)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    // where the day's file should be, a folder stands: the file cannot be opened
+    const QString sPath =
+        sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s;
+    ASSERT_TRUE(QDir().mkpath(sPath));
+    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    EXPECT_TRUE(fm->edStat->text().startsWith(u"Protokolldatei nicht geschrieben: "_s))
+        << fm->edStat->text().toStdString();
+    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    EXPECT_EQ(sTypedF(), u"1.52.5"_s);
+    // once, not for every reading
+    const QString sFailed = u"ERROR: Protokolldatei nicht geschrieben: "_s + QDir::toNativeSeparators(sPath);
+    EXPECT_EQ(sLogF().count(sFailed), 1) << sLogF().toStdString();
+    // the folder gone, the next line is written, and the log says so
+    ASSERT_TRUE(QDir(sPath).removeRecursively());
+    Link->FeedP(PublishF(sValueTopic, u"3.5"_s));
+    EXPECT_EQ(sTypedF(), u"3.5"_s);
+    EXPECT_TRUE(sLogF().contains(u"Protokolldatei wird wieder geschrieben: "_s + sPath)) << sLogF().toStdString();
+    QFile xFile(sPath);
+    ASSERT_TRUE(xFile.open(QIODevice::ReadOnly));
+    const QString sText = QString::fromUtf8(xFile.readAll());
+    EXPECT_EQ(sText.count(u"\r\n"_s), 2) << sText.toStdString();
+    EXPECT_TRUE(sText.contains(u",3.5,3.5,"_s)) << sText.toStdString();
+
+    // switched off: no file at all
+    fm->cbxAudit->setChecked(false);
+    EXPECT_EQ(fm->xAuditF(), nullptr);
+    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    ASSERT_TRUE(xFile.seek(0));
+    EXPECT_EQ(QString::fromUtf8(xFile.readAll()), sText);
 }
 
 } // namespace
