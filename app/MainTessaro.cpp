@@ -8,7 +8,6 @@
 #include "app/AVxMain.h"
 #include "app/AuditFile.h"
 #include "app/FlyMessages.h"
-#include "app/FocusedWindow.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
@@ -416,12 +415,6 @@ void TfmMain::InitP()
         ShortcutsStartP();
     else
         HookInstallP();
-    // The audit file names the target window where the X server tells it (not on Wayland,
-    // where a program does not learn another's window).
-    if (const TSessionInfo xSession = xSessionInfoF(); xSession.fX11 && !xSession.fWayland) {
-        auto xFocus = std::make_shared<TX11FocusedWindow>();
-        OnMeasTarget = [xFocus] { return xFocus->sTargetF(); };
-    }
 }
 
 void TfmMain::ShortcutsStartP()
@@ -779,7 +772,9 @@ int TfmMain::iMeasAnswerMsF() const
 
 QString TfmMain::sMeasTargetF() const
 {
-    return OnMeasTarget ? OnMeasTarget() : QString();
+    if (OnMeasTarget)
+        return OnMeasTarget();
+    return xDesktopWay_ != nullptr ? xDesktopWay_->sTargetWindowF() : QString();
 }
 
 void TfmMain::MeasOutcomeP(const TReadingOutcome& x)

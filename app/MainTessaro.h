@@ -162,7 +162,7 @@ public:
 
     TKeyAfter eKeyAfterF() const;
     void SetKeyAfterP(TKeyAfter eKey);
-    // Where the focused window's title and class come from (X11); none: empty targets.
+    // Where the focused window's title and class come from; none: the desktop way's answer.
     std::function<QString()> OnMeasTarget;
     // The fly-out (messages the user must see with the window in the tray).
     TfmVxFlyStack* xFlyOutF() const { return fmFly.data(); }

@@ -56,6 +56,11 @@ public:
     // A source of the desktop's keys, or nullptr with the reason in sWhyNot.
     virtual std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) = 0;
 
+    // The window that has the keyboard focus now, "title (class)", as the audit file names the
+    // target of a reading; empty where the desktop does not tell one program another's window
+    // (Wayland).
+    virtual QString sTargetWindowF() { return {}; }
+
     // Later changes of the way (ready, refused, lost, back), one line for log and status.
     std::function<void(const QString& sLine)> OnStateChanged;
 

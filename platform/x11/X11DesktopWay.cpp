@@ -1,10 +1,15 @@
 #include "platform/x11/X11DesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/x11/XFocusedWindow.h"
 #include "platform/x11/XRawKeys.h"
 #include "platform/x11/XTyping.h"
 
-TX11DesktopWay::TX11DesktopWay() : xInjector_(std::make_shared<TXTypingInjector>()) {}
+TX11DesktopWay::TX11DesktopWay() : xInjector_(std::make_shared<TXTypingInjector>())
+{
+    if (!xSessionInfoF().fWayland)
+        xFocus_ = std::make_unique<TX11FocusedWindow>();
+}
 
 TX11DesktopWay::~TX11DesktopWay() = default;
 
@@ -16,6 +21,11 @@ QString TX11DesktopWay::sNameF() const
 std::shared_ptr<TKeyInjector> TX11DesktopWay::xInjectorF()
 {
     return xInjector_;
+}
+
+QString TX11DesktopWay::sTargetWindowF()
+{
+    return xFocus_ ? xFocus_->sTargetF() : QString();
 }
 
 std::unique_ptr<QObject> TX11DesktopWay::xKeySourceF(TKeyProc KeyProc, QString& sWhyNot)

@@ -1,4 +1,4 @@
-#include "app/FocusedWindow.h"
+#include "platform/x11/XFocusedWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
