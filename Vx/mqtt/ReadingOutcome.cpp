@@ -7,26 +7,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Blanks at both ends; with fControl also control characters there (the conversion reads the
-// number between them, so none of them is typed).
-QString sReadingCoreF(const QString& s, bool fControl)
-{
-    const auto fCutF = [fControl](QChar c) {
-        return c == u' ' || (fControl && (c.unicode() < 32 || c.unicode() == 127));
-    };
-    qsizetype iStart = 0;
-    qsizetype iEnd = s.size();
-    while (iStart < iEnd && fCutF(s.at(iStart)))
-        ++iStart;
-    while (iEnd > iStart && fCutF(s.at(iEnd - 1)))
-        --iEnd;
-    return s.mid(iStart, iEnd - iStart);
-}
-
-} // namespace
-
 QString sKeyAfterNameF(TKeyAfter eKey)
 {
     switch (eKey) {
@@ -103,7 +83,7 @@ void ReadingDecideP(TReadingOutcome& x, const TReadingRules& Rules)
         x.eFate = TReadingFate::Refused;
         x.sReason = sWhy;
     };
-    const QString sCore = sReadingCoreF(x.sPayload, Rules.fConvert);
+    const QString sCore = sTrimEndsF(x.sPayload, Rules.fConvert);
     // Nothing to type is no reading, text or not.
     if (sCore.isEmpty())
         return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisible);

@@ -18,10 +18,13 @@ bool fAllDigitsF(QStringView s)
     return true;
 }
 
-// Blanks and control characters (code up to 32, and 127) at both ends.
-QString sTrimControlF(const QString& s)
+} // namespace
+
+QString sTrimEndsF(const QString& s, bool fControl)
 {
-    const auto fCutF = [](QChar c) { return c.unicode() <= 32 || c.unicode() == 127; };
+    const auto fCutF = [fControl](QChar c) {
+        return c == u' ' || (fControl && (c.unicode() < 32 || c.unicode() == 127));
+    };
     qsizetype iStart = 0;
     qsizetype iEnd = s.size();
     while (iStart < iEnd && fCutF(s.at(iStart)))
@@ -30,8 +33,6 @@ QString sTrimControlF(const QString& s)
         --iEnd;
     return s.mid(iStart, iEnd - iStart);
 }
-
-} // namespace
 
 bool fHasControlCharF(const QString& s)
 {
@@ -120,7 +121,7 @@ QString sMeasVisibleF(const QString& sPayload)
 
 QString sMeasConvertF(const QString& sPayload, const QLocale& xLocale)
 {
-    const QString sText = sTrimControlF(sPayload);
+    const QString sText = sTrimEndsF(sPayload, true);
     if (!fThousandsGroupingOkF(sText))
         throw EConvertError(u"Messwert nicht getippt, Komma ist kein Tausendertrenner: "_s + sMeasVisibleF(sPayload));
     double d = 0;
@@ -136,7 +137,7 @@ TMeasTyping MeasTypingF(const QString& sPayload, bool fConvert, bool fAddCr, con
 {
     // Trimming may remove control characters at the ends only where the value is converted;
     // typed as it came, every one of them would be a key press.
-    const QString sCheck = fConvert ? sTrimControlF(sPayload) : sPayload;
+    const QString sCheck = fConvert ? sTrimEndsF(sPayload, true) : sPayload;
     if (fHasControlCharF(sCheck))
         throw EConvertError(u"Messwert nicht getippt, enthält Steuerzeichen: "_s + sMeasVisibleF(sPayload));
     TMeasTyping xOut;

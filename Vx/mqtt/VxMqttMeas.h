@@ -15,6 +15,10 @@ inline constexpr char16_t sMeasRequestPayload[] = u"0";
 // True when s holds a character below 32 or the character 127.
 bool fHasControlCharF(const QString& s);
 
+// s without blanks at both ends; with fControl also without control characters (below 32, 127)
+// there.
+QString sTrimEndsF(const QString& s, bool fControl);
+
 // True when every "," of the number text s separates groups of exactly three digits in its
 // integer part (1,234.5 and 12,345,678), so that dropping it keeps the value. False for 1,5
 // or 12,34 or 1234,567 (a decimal comma, read without it, would make the value ten to a
