@@ -103,11 +103,26 @@ bool fNeedsAckF(quint8 bFirst)
            (xMh.eMsgType == mtPUBLISH || xMh.eMsgType == mtSUBSCRIBE || xMh.eMsgType == mtUNSUBSCRIBE);
 }
 
-// Marks a stored packet as a repetition.
-void SetDupP(QByteArray& aPacket)
+// Marks a stored packet as a repetition. MQTT 3.1.1 fixes the flags of SUBSCRIBE and
+// UNSUBSCRIBE (a strict broker closes the link on a DUP there); only a PUBLISH carries it.
+void SetDupP(QByteArray& aPacket, TMqttProtocolLevel eLevel)
 {
-    if (!aPacket.isEmpty())
-        aPacket[0] = static_cast<char>(static_cast<quint8>(aPacket[0]) | 0x08);
+    if (aPacket.isEmpty())
+        return;
+    if (eLevel >= plMQTT311 && (static_cast<quint8>(aPacket[0]) >> 4) != mtPUBLISH)
+        return;
+    aPacket[0] = static_cast<char>(static_cast<quint8>(aPacket[0]) | 0x08);
+}
+
+// A client identifier every 3.1.1 broker must take: 1 to 23 letters and digits. Brokers may
+// take others, many do; the log says so beforehand, so that a refusal can be understood.
+bool fPortableClientIdF(const QString& sClientID)
+{
+    if (sClientID.isEmpty() || sClientID.size() > 23)
+        return false;
+    return std::all_of(sClientID.cbegin(), sClientID.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
 }
 
 } // namespace
@@ -362,6 +377,12 @@ void TMQTTClient::Debug(const QString& aStr)
         OnDebug(this, aStr);
 }
 
+void TMQTTClient::Report(const QString& sText)
+{
+    if (OnReport)
+        OnReport(this, sText);
+}
+
 void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
 {
     // Offline packets are dropped; subscriptions are renewed and publications are the
@@ -407,7 +428,7 @@ void TMQTTClient::RetryTickP()
             const std::unique_ptr<TMQTTPacket> xOld(xPacket);
             Debug(u"Message "_s + QString::number(xOld->ID) + u" done."_s);
             Debug(u"Re-issuing Message "_s + QString::number(xOld->ID) + u" Retry "_s + QString::number(xOld->Retries));
-            SetDupP(xOld->Msg);
+            SetDupP(xOld->Msg, ProtocolLevel());
             TransmitP(xOld->ID, xOld->Retries, xOld->Msg);
         } else {
             Debug(u"Re-issuing PUBREL Message "_s + QString::number(xPacket->ID) + u" Retry "_s +
@@ -446,6 +467,13 @@ void TMQTTClient::HandleSessionConnected(int iError)
         InFlight->Clear();
         Releasables->Clear();
     }
+    if (ProtocolLevel() >= plMQTT311) {
+        if (!fPortableClientIdF(ClientID()))
+            Report(u"Die Client-Kennung \"%1\" besteht nicht nur aus höchstens 23 Buchstaben und Ziffern; ein "
+                   "Broker nach MQTT 3.1.1 darf sie ablehnen."_s.arg(ClientID()));
+        if (Username().isEmpty() && !Password().isEmpty())
+            Report(u"Kennwort ohne Benutzernamen: MQTT 3.1.1 erlaubt das nicht, das Kennwort wird nicht gesendet."_s);
+    }
     Parser->SendConnect(ClientID(), Username(), Password(), KeepAlive(), Clean());
 }
 
@@ -477,9 +505,15 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
 {
     Debug(u"Connection "_s + RcNames[qMin<int>(aCode, rcReserved)]);
     if (aCode != rcACCEPTED) {
+        if (ProtocolLevel() >= plMQTT311 && aCode == rcPROTOCOL)
+            Report(u"Der Broker lehnt MQTT 3.1.1 ab (Protokollstufe 4 nicht angenommen)."_s);
+        else if (aCode == rcIDENTIFIER)
+            Report(u"Der Broker lehnt die Client-Kennung \"%1\" ab."_s.arg(ClientID()));
         Activate(false);
         return;
     }
+    if (ProtocolLevel() >= plMQTT311 && !SessionAnsweredF())
+        return;
     FOnline = true;
     FGraceful = false;
     // Packets kept from the session before wait for their acknowledgement again.
@@ -502,6 +536,40 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
             Debug(u"Renewing the subscriptions failed: "_s + QString::fromUtf8(e.what()));
         }
     }
+}
+
+bool TMQTTClient::SessionAnsweredF()
+{
+    const bool fPresent = Parser->SessionPresent();
+    if (Clean()) {
+        if (fPresent) {
+            // A broker that keeps a session the client asked to clear does not follow the
+            // protocol; nothing it sends on this link can be trusted.
+            Report(u"Der Broker meldet eine fortgesetzte Sitzung, obwohl eine neue verlangt war; "
+                   "die Verbindung wird getrennt."_s);
+            Link->CloseDelayedP();
+            return false;
+        }
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1)."_s);
+        return true;
+    }
+    if (fPresent) {
+        Report(u"Sitzung beim Broker fortgesetzt (MQTT 3.1.1, Sitzung vorhanden)."_s);
+        return true;
+    }
+    // The broker holds nothing of an earlier session: it will neither acknowledge the packets
+    // still waiting nor release the messages it sent at QoS 2, so they are dropped and said.
+    const int iOut = InFlight->Count();
+    const int iIn = Releasables->Count();
+    InFlight->Clear();
+    Releasables->Clear();
+    if (iOut + iIn > 0)
+        Report(u"Der Broker hat keine Sitzung mehr (MQTT 3.1.1, Sitzung nicht vorhanden): %1 unbestätigte "
+               "gesendete und %2 unfreigegebene empfangene Nachrichten verworfen."_s.arg(iOut)
+                   .arg(iIn));
+    else
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1, Sitzung nicht vorhanden)."_s);
+    return true;
 }
 
 void TMQTTClient::DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained)
@@ -540,6 +608,7 @@ void TMQTTClient::HandlePublish(quint16 anID, const QString& aTopic, const QStri
             }
             break;
         case qtReserved3:
+        case qtFAILURE:
             break;
         }
     } catch (const std::exception& e) {
@@ -600,10 +669,18 @@ void TMQTTClient::HandleSubAck(quint16 anID, const TMQTTQosArray& QosArray)
     Debug(u"Message "_s + QString::number(anID) + u" done."_s);
     const qsizetype iLast = std::min<qsizetype>(QosArray.size() - 1, 254);
     for (qsizetype p = 0; p <= iLast; ++p)
-        for (TMQTTTopic& xEntry : Subscriptions) {
-            const quint32 iPacked = static_cast<quint32>(xEntry.iObject);
-            if ((iPacked >> 16) == anID && ((iPacked >> 8) & 0xFF) == quint32(p))
-                xEntry.iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));
+        for (qsizetype i = Subscriptions.size() - 1; i >= 0; --i) {
+            const quint32 iPacked = static_cast<quint32>(Subscriptions[i].iObject);
+            if ((iPacked >> 16) != anID || ((iPacked >> 8) & 0xFF) != quint32(p))
+                continue;
+            if (QosArray[p] == qtFAILURE) {
+                // A refused filter is not kept: renewing it after a reconnect would only be
+                // refused again.
+                Report(u"Der Broker lehnt das Abonnement \"%1\" ab (SUBACK 0x80)."_s.arg(Subscriptions[i].sText));
+                Subscriptions.removeAt(i);
+            } else {
+                Subscriptions[i].iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));
+            }
         }
 }
 

@@ -170,7 +170,7 @@ QStringList xTopicLevelsF(const QString& sText);
 // MQTT filter matching with "+" and a trailing "#"; a "#" elsewhere is plain text.
 bool fTopicMatchF(const QString& sFilter, const QString& sTopic);
 
-// One MQTT 3.1 session to a broker: connects while enabled and reconnects 6 s after every
+// One MQTT 3.1 or 3.1.1 session to a broker: connects while enabled and reconnects 6 s after every
 // loss, keeps the link alive, renews its subscriptions, carries out the QoS 1 and 2 handshakes
 // both ways and re-sends unacknowledged packets on a 100 ms retry clock. It reaches the network
 // and time only through its transport and its one-shot timers, so a test can supply both.
@@ -210,9 +210,16 @@ public:
     void SetPort(int iPort);
     bool LocalBounce() const { return FLocalBounce; }
     void SetLocalBounce(bool f) { FLocalBounce = f; }
+    // MQTT 3.1 (the default) or 3.1.1; counts from the next connect on.
+    TMqttProtocolLevel ProtocolLevel() const { return Parser->ProtocolLevel(); }
+    void SetProtocolLevel(TMqttProtocolLevel eLevel) { Parser->SetProtocolLevel(eLevel); }
 
     TMQTTClientIDEvent OnClientID;
     TMQTTClientDebugEvent OnDebug;
+    // What the user should read whatever the debug level: how the broker answered where the
+    // protocol leaves a choice (session present, a refused filter) and why a link failed. One
+    // German sentence per call.
+    TMQTTClientDebugEvent OnReport;
     TMQTTClientNotifyEvent OnOnline;
     TMQTTDisconnectEvent OnOffline;
     TMQTTClientNotifyEvent OnEnableChange;
@@ -232,6 +239,7 @@ public:
     void Ping();
     void SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
     void Debug(const QString& aStr);
+    void Report(const QString& sText);
 
     // Owned parts; the owner reaches the parser's OnLog and OnHeader through Parser.
     const std::unique_ptr<TMQTTParser> Parser;
@@ -247,6 +255,9 @@ private:
     void RetryTickP();
     // Starts the resting retry clock while online and enabled.
     void RetryClockWakeP();
+    // The session-present flag of a 3.1.1 CONNACK weighed against what the client asked;
+    // false when the link is being closed for it.
+    bool SessionAnsweredF();
     void DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained);
     void MergeSubscriptionP(const QString& aTopic, quint32 iPacked);
     void DeleteSubscriptionP(const QString& aTopic);

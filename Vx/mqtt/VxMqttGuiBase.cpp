@@ -230,6 +230,9 @@ void TfrVxMqttGuiBase::InitP()
     xMqtt->Parser->OnLog = [this](TMQTTParser* Sender, const TMqttHeader& xMh, quint16 anID, const QString& sTopic,
                                   const QString& sValue) { MqttLogP(Sender, xMh, anID, sTopic, sValue); };
     xMqtt->OnDebug = [this](QObject* Sender, const QString& aStr) { MqttDebugP(Sender, aStr); };
+    // What the user must read (how the broker answered, why a link failed) is logged at every
+    // debug level.
+    xMqtt->OnReport = [this](QObject*, const QString& sText) { LogP(sText); };
     xMqtt->OnOnline = [this](QObject* Sender) { MqttOnlineP(Sender); };
     xMqtt->OnOffline = [this](QObject* Sender, bool Graceful) { MqttOfflineP(Sender, Graceful); };
     xMqtt->OnEnableChange = [this](QObject* Sender) { MqttEnableChangeP(Sender); };
