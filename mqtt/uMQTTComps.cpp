@@ -626,7 +626,16 @@ void TMQTTClient::HandlePubAck(quint16 anID)
 void TMQTTClient::HandlePubRec(quint16 anID)
 {
     const QString sID = QString::number(anID);
-    if (TMQTTPacket* xPacket = InFlight->GetPacket(anID)) {
+    TMQTTPacket* xPacket = InFlight->GetPacket(anID);
+    // Only a QoS 2 PUBLISH is recorded: a PUBREC that names a SUBSCRIBE in flight must not turn
+    // it into a packet that is repeated as PUBREL and never renewed.
+    if (xPacket) {
+        const TMqttHeader xMh =
+            TMqttHeader::FromByteF(xPacket->Msg.isEmpty() ? 0 : static_cast<quint8>(xPacket->Msg[0]));
+        if (xMh.eMsgType != mtPUBLISH || xMh.eQos != qtEXACTLY_ONCE)
+            xPacket = nullptr;
+    }
+    if (xPacket) {
         xPacket->Counter = RetryTime();
         if (xPacket->Publishing) {
             xPacket->Publishing = false;
@@ -677,6 +686,12 @@ void TMQTTClient::HandleSubAck(quint16 anID, const TMQTTQosArray& QosArray)
                 // A refused filter is not kept: renewing it after a reconnect would only be
                 // refused again.
                 Report(u"Der Broker lehnt das Abonnement \"%1\" ab (SUBACK 0x80)."_s.arg(Subscriptions[i].sText));
+                Subscriptions.removeAt(i);
+            } else if (QosArray[p] == qtReserved3) {
+                // No QoS 3 exists; what the broker granted is unknown, so nothing is recorded
+                // as granted.
+                Report(u"Der Broker beantwortet das Abonnement \"%1\" mit dem ungültigen Rückgabecode 3; es gilt "
+                       "als abgelehnt."_s.arg(Subscriptions[i].sText));
                 Subscriptions.removeAt(i);
             } else {
                 Subscriptions[i].iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));

@@ -464,6 +464,21 @@ TEST_F(ClientTest, PubRecForUnknownIdentifierIsStillAnswered)
     EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 09"));
 }
 
+TEST_F(ClientTest, PubRecNamingASubscribeLeavesItWaitingForItsSubAck)
+{
+    GoOnlineP();
+    Client->Subscribe(u"a"_s, qtAT_LEAST_ONCE);
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("82 06 00 01 00 01 61 01"));
+    Link->FeedP(H("50 02 00 01"));
+    EXPECT_TRUE(Debugs.contains(u"REC Message 1 not found."_s));
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 01"));
+    ASSERT_EQ(Client->InFlight->Count(), 1);
+    EXPECT_TRUE(Client->InFlight->GetItem(0)->Publishing);
+    // The SUBSCRIBE is repeated, not a PUBREL in its place.
+    xClock.AdvanceP(6000);
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("8A 06 00 01 00 01 61 01"));
+}
+
 TEST_F(ClientTest, RetriesPauseWhileOfflineAndContinueAfterReconnect)
 {
     GoOnlineP();

@@ -190,9 +190,9 @@ TEST_F(Level311Test, SessionPresentIgnoredAtLevel3)
 TEST_F(Level311Test, RefusedFilterIsReportedAndDropped)
 {
     GoOnlineP();
-    Client->Subscribe(TMQTTTopicList{{u"ok/#"_s, 1}, {u"forbidden/#"_s, 1}, {u"also/ok"_s, 2}});
+    Client->Subscribe(TMQTTTopicList{{u"ok/#"_s, 1}, {u"forbidden/#"_s, 1}, {u"also/ok"_s, 2}, {u"odd/answer"_s, 1}});
     const QByteArray Subscribe = Link->TakeSentF().first();
-    Link->FeedP(H("90 05") + Subscribe.mid(2, 2) + H("01 80 02"));
+    Link->FeedP(H("90 06") + Subscribe.mid(2, 2) + H("01 80 02 03"));
     EXPECT_EQ(Client->InFlight->Count(), 0);
     TMQTTSubscriptionState xState;
     ASSERT_TRUE(fSubscriptionStateF(*Client, u"ok/#"_s, xState));
@@ -201,7 +201,11 @@ TEST_F(Level311Test, RefusedFilterIsReportedAndDropped)
     ASSERT_TRUE(fSubscriptionStateF(*Client, u"also/ok"_s, xState));
     EXPECT_EQ(xState.eQos, qtEXACTLY_ONCE);
     EXPECT_FALSE(fSubscriptionStateF(*Client, u"forbidden/#"_s, xState));
-    EXPECT_THAT(Reports, ElementsAre(u"Der Broker lehnt das Abonnement \"forbidden/#\" ab (SUBACK 0x80)."_s));
+    // QoS 3 does not exist: not recorded as granted.
+    EXPECT_FALSE(fSubscriptionStateF(*Client, u"odd/answer"_s, xState));
+    EXPECT_THAT(Reports, ElementsAre(u"Der Broker lehnt das Abonnement \"forbidden/#\" ab (SUBACK 0x80)."_s,
+                                     u"Der Broker beantwortet das Abonnement \"odd/answer\" mit dem ungültigen "
+                                     "Rückgabecode 3; es gilt als abgelehnt."_s));
 
     // A renewal after a reconnect asks only for what was granted.
     Client->SetAutoSubscribe(true);
