@@ -4,12 +4,14 @@
 // its typing backend and key source, the Qt transport and timers of the MQTT client, the
 // keyboard-hook library) and hands them to the parts that use them.
 
+#include "Vx/GUI/VxIniGui.h"
 #include "Vx/GUI/VxProject.h"
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
 #include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
+#include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "app/tessaroHookm.h"
@@ -61,6 +63,23 @@ int main(int argc, char** argv)
     TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
         return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     });
+    // TLS and the protocol level of the broker link, read before every attempt: from the INI's
+    // section of the main window, where the broker's other settings are, and the key's
+    // passphrase from the secret store. A bad value is logged once, not at every reconnect.
+    TTlsKeyPassphrase xKeyPassphrase(sDataDirF());
+    xKeyPassphrase.LoadP();
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP([&xKeyPassphrase, Logged = QStringList()]() mutable {
+        if (xIniGlobal == nullptr)
+            return TMqttLinkSettings{};
+        QStringList Complaints;
+        TMqttLinkSettings x = xMqttLinkSettingsReadF(*xIniGlobal, u"Main"_s, Complaints);
+        if (Complaints != Logged)
+            for (const QString& s : Complaints)
+                VxLogErrorP(s);
+        Logged = Complaints;
+        x.sKeyPassphrase = xKeyPassphrase.sPassphraseF();
+        return x;
+    });
 
     fmRes = new TfmRes();
     fmRes->InitP();
@@ -77,6 +96,7 @@ int main(int argc, char** argv)
         xMain->LeaveDesktopWayP();
         xMain->DestroyP();
     }
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP(nullptr);
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);
     TVxKeyboard::SetInjectorP(nullptr);
     SetHookDesktopWayP(nullptr);

@@ -288,11 +288,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             break;
         case 3:
             if (Link.eStateF() == TState::Connecting)
-                Link.RefuseP(1 + (bArg & 7));
+                Link.RefuseP({TTransportErrorKind::Refused, u"refused"_s});
             break;
         case 4:
             if (Link.eStateF() != TState::Closed)
-                Link.DropP(1 + (bArg & 7));
+                Link.DropP({static_cast<TTransportErrorKind>(1 + bArg % 11), u"dropped"_s});
             break;
         case 5:
             Client.Subscribe(asTopics[bArg & 3], static_cast<TMQTTQOSType>((bArg >> 2) % 3));

@@ -79,8 +79,6 @@ TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, con
 
 #include "platform/SysUtils.h"
 #include "platform/Transport.h"
-#include "platform/qt/QtOneShotTimer.h"
-#include "platform/qt/QtTransport.h"
 
 #include <algorithm>
 #include <bitset>
@@ -154,11 +152,6 @@ bool fTopicMatchF(const QString& sFilter, const QString& sTopic)
     return true;
 }
 
-TMQTTClient::TMQTTClient(QObject* anOwner)
-    : TMQTTClient(anOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF)
-{
-}
-
 TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF)
     : QObject(anOwner), Parser(std::make_unique<TMQTTParser>()), InFlight(std::make_unique<TMQTTPacketStore>()),
       Releasables(std::make_unique<TMQTTMessageStore>()), Link(std::move(xLink)), xConnectTimer_(NewTimerF()),
@@ -182,9 +175,9 @@ TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, co
     Parser->OnPubComp = [this](TMQTTParser*, quint16 anID) { HandlePubComp(anID); };
     Parser->OnProtocolError = [this](TMQTTParser*, const QString& sReason) { HandleProtocolError(sReason); };
 
-    Link->OnSessionConnected = [this](int iError) { HandleSessionConnected(iError); };
-    Link->OnSessionClosed = [this](int iError) { HandleSessionClosed(iError); };
-    Link->OnDataAvailable = [this](int iError) { HandleDataAvailable(iError); };
+    Link->OnSessionConnected = [this](const TTransportError& xError) { HandleSessionConnected(xError); };
+    Link->OnSessionClosed = [this](const TTransportError& xError) { HandleSessionClosed(xError); };
+    Link->OnDataAvailable = [this](const TTransportError& xError) { HandleDataAvailable(xError); };
 
     xConnectTimer_->OnTimer = [this] { ConnectAttemptP(); };
     xKeepAliveTimer_->OnTimer = [this] { Ping(); };
@@ -255,9 +248,11 @@ void TMQTTClient::Activate(bool Enable)
 
 void TMQTTClient::ConnectAttemptP()
 {
+    if (OnConnecting)
+        OnConnecting(this);
     Debug(u"Connecting to "_s + FHost + u" on Port "_s + QString::number(FPort));
     try {
-        Link->ConnectP(FHost, static_cast<quint16>(FPort));
+        Link->ConnectP(FHost, static_cast<quint16>(FPort), FLinkOptions);
     } catch (const std::exception& e) {
         // A transport that is still closing reports the close later, which schedules the next
         // attempt; one that refused at once would report nothing, so try again in any case.
@@ -451,9 +446,23 @@ void TMQTTClient::RetryClockWakeP()
         xRetryTimer_->StartP(iRetryTickMs);
 }
 
-void TMQTTClient::HandleSessionConnected(int iError)
+void TMQTTClient::ReportLinkErrorP(const TTransportError& xError, bool fWasOnline)
 {
-    if (iError != 0)
+    if (!xError.fFailedF())
+        return;
+    // A link that was online ends with the owner's own line (OnOffline). An attempt that fails
+    // says why, once per reason.
+    if (fWasOnline || xError == FReportedError)
+        return;
+    FReportedError = xError;
+    const QString sWhere = FHost + u':' + QString::number(FPort) + (FLinkOptions.fTls ? u" (TLS)"_s : QString());
+    const QString sAgain = FEnable ? u" Neuer Versuch in %1 s."_s.arg(iReconnectDelayMs / 1000) : QString();
+    Report(u"Keine Verbindung zum Broker %1: %2."_s.arg(sWhere, xError.sText) + sAgain);
+}
+
+void TMQTTClient::HandleSessionConnected(const TTransportError& xError)
+{
+    if (xError.fFailedF())
         return;
     FGraceful = false;
     Parser->Reset();
@@ -477,20 +486,21 @@ void TMQTTClient::HandleSessionConnected(int iError)
     Parser->SendConnect(ClientID(), Username(), Password(), KeepAlive(), Clean());
 }
 
-void TMQTTClient::HandleSessionClosed(int)
+void TMQTTClient::HandleSessionClosed(const TTransportError& xError)
 {
     xKeepAliveTimer_->StopP();
     xRetryTimer_->StopP();
     const bool fWasOnline = std::exchange(FOnline, false);
+    ReportLinkErrorP(xError, fWasOnline);
     if (fWasOnline && OnOffline)
         OnOffline(this, FGraceful);
     if (FEnable)
         xConnectTimer_->StartP(iReconnectDelayMs);
 }
 
-void TMQTTClient::HandleDataAvailable(int iError)
+void TMQTTClient::HandleDataAvailable(const TTransportError& xError)
 {
-    if (iError == 0)
+    if (!xError.fFailedF())
         Parser->Parse(QByteArrayView(Link->ReceiveAllF()));
 }
 
@@ -516,6 +526,7 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
         return;
     FOnline = true;
     FGraceful = false;
+    FReportedError = {};
     // Packets kept from the session before wait for their acknowledgement again.
     if (InFlight->Count() > 0)
         RetryClockWakeP();

@@ -8,6 +8,8 @@
 // which client goes first, each round after 200 warm-up messages)
 
 #include "mqtt/uMQTTComps.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,7 +118,7 @@ public:
 std::optional<std::vector<double>> RunOursF(quint16 wPort, TMQTTQOSType eQos, int iMessages)
 {
     const QString sTopic = u"bench/ours/%1"_s.arg(int(eQos));
-    TMQTTClient xClient;
+    TMQTTClient xClient(nullptr, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     xClient.SetHost(u"127.0.0.1"_s);
     xClient.SetPort(wPort);
     xClient.SetClientID(u"bench_ours_%1"_s.arg(int(eQos)));

@@ -22,7 +22,8 @@ public:
     explicit TFakeTransport(TVirtualClock& xClock);
     ~TFakeTransport() override;
 
-    void ConnectP(const QString& sHost, quint16 wPort) override;
+    using TTransport::ConnectP;
+    void ConnectP(const QString& sHost, quint16 wPort, const TTransportOptions& xOptions) override;
     bool fConnectedF() const override { return eState_ == TState::Connected; }
     void SendP(const QByteArray& Data) override;
     QByteArray ReceiveAllF() override;
@@ -32,9 +33,9 @@ public:
 
     // The network's side.
     void AcceptP(const QString& sLocalPort = QStringLiteral("50123"));
-    void RefuseP(int iError = 1);
+    void RefuseP(const TTransportError& xError = {TTransportErrorKind::Refused, QStringLiteral("refused (test)")});
     void FeedP(const QByteArray& Data);
-    void DropP(int iError = 2);
+    void DropP(const TTransportError& xError = {TTransportErrorKind::RemoteClosed, QStringLiteral("dropped (test)")});
     // Makes the next ConnectP raise, as a transport whose host cannot be resolved may.
     void FailNextConnectP() { fFailNextConnect_ = true; }
 
@@ -43,6 +44,7 @@ public:
     int iCloseRequestsF() const { return iCloseRequests_; }
     QString sLastHostF() const { return sLastHost_; }
     quint16 wLastPortF() const { return wLastPort_; }
+    const TTransportOptions& LastOptionsF() const { return LastOptions_; }
     // Every SendP call while connected, in order; TakeSentF empties the record.
     const QList<QByteArray>& SentF() const { return Sent_; }
     QList<QByteArray> TakeSentF();
@@ -58,6 +60,7 @@ private:
     int iCloseRequests_ = 0;
     QString sLastHost_;
     quint16 wLastPort_ = 0;
+    TTransportOptions LastOptions_;
     QString sLocalPort_;
     QByteArray Received_;
     QList<QByteArray> Sent_;

@@ -213,6 +213,36 @@ TEST_F(ClientTest, RefusedAttemptsRepeatEverySixSecondsWithoutEvents)
     EXPECT_EQ(iEnableChanges, 1);
 }
 
+TEST_F(ClientTest, FailedAttemptIsReportedOncePerReasonUntilOnline)
+{
+    QStringList Reports;
+    Client->OnReport = [&](QObject*, const QString& s) { Reports.append(s); };
+    const TTransportError xExpired{TTransportErrorKind::Expired, u"Zertifikat abgelaufen"_s};
+    const TTransportError xRefused{TTransportErrorKind::Refused, u"Verbindung abgewiesen"_s};
+    Client->Activate(true);
+    // The same reason twice, another one, then the first again; then online, and the first once
+    // more after the link was lost.
+    for (const TTransportError& x : {xExpired, xExpired, xRefused, xExpired}) {
+        xClock.AdvanceP(6000);
+        Link->RefuseP(x);
+    }
+    EXPECT_EQ(
+        Reports,
+        (QStringList{u"Keine Verbindung zum Broker broker.test:1883: Zertifikat abgelaufen. Neuer Versuch in 6 s."_s,
+                     u"Keine Verbindung zum Broker broker.test:1883: Verbindung abgewiesen. Neuer Versuch in 6 s."_s,
+                     u"Keine Verbindung zum Broker broker.test:1883: Zertifikat abgelaufen. Neuer Versuch in 6 s."_s}));
+    xClock.AdvanceP(6000);
+    Link->AcceptP();
+    Link->FeedP(ConnAckAccepted);
+    ASSERT_TRUE(Client->Online());
+    // A link lost while online is the owner's to say (OnOffline).
+    Link->DropP(xExpired);
+    xClock.AdvanceP(6000);
+    Link->RefuseP(xExpired);
+    EXPECT_EQ(Reports.size(), 4);
+    EXPECT_EQ(Reports.last(), Reports.first());
+}
+
 TEST_F(ClientTest, ConnectRaisingIsRetriedSixSecondsLater)
 {
     Link->FailNextConnectP();
