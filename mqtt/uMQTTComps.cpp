@@ -483,6 +483,11 @@ void TMQTTClient::HandleSessionConnected(const TTransportError& xError)
         if (Username().isEmpty() && !Password().isEmpty())
             Report(u"Kennwort ohne Benutzernamen: MQTT 3.1.1 erlaubt das nicht, das Kennwort wird nicht gesendet."_s);
     }
+    const bool fPasswordSent = !Password().isEmpty() && (ProtocolLevel() < plMQTT311 || !Username().isEmpty());
+    if (fPasswordSent && !FLinkOptions.fTls && !Link->fPeerOnThisMachineF())
+        Report(u"Warnung: das MQTT-Passwort geht unverschlüsselt an %1:%2, einen Rechner im Netz; mit TLS wäre es "
+               "geschützt."_s.arg(FHost)
+                   .arg(FPort));
     Parser->SendConnect(ClientID(), Username(), Password(), KeepAlive(), Clean());
 }
 

@@ -83,6 +83,9 @@ public:
     virtual QByteArray ReceiveAllF() = 0;
     // Local port of the current link as decimal text (empty when there is none).
     virtual QString sLocalPortF() const = 0;
+    // The current link ends on this machine (a loopback address or one of its own): what is
+    // sent over it in the clear crosses no network.
+    virtual bool fPeerOnThisMachineF() const = 0;
     // Closes after control has returned to the event loop; queued bytes are sent first.
     virtual void CloseDelayedP() = 0;
     // Closes at once; the close report still follows from the event loop.

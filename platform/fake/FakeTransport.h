@@ -28,6 +28,9 @@ public:
     void SendP(const QByteArray& Data) override;
     QByteArray ReceiveAllF() override;
     QString sLocalPortF() const override;
+    bool fPeerOnThisMachineF() const override { return fPeerOnThisMachine_; }
+    // Where the links of the test end; on this machine unless said otherwise.
+    void SetPeerOnThisMachineP(bool f) { fPeerOnThisMachine_ = f; }
     void CloseDelayedP() override;
     void CloseP() override;
 
@@ -56,6 +59,7 @@ private:
     bool fCloseDue_ = false;
     bool fConnectReported_ = false;
     bool fFailNextConnect_ = false;
+    bool fPeerOnThisMachine_ = true;
     int iConnectCalls_ = 0;
     int iCloseRequests_ = 0;
     QString sLastHost_;

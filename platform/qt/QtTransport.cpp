@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
@@ -150,6 +152,7 @@ void TQtTransport::ConnectP(const QString& sHost, quint16 wPort, const TTranspor
     fCloseDue_ = true;
     fConnectedReported_ = false;
     fCloseRequested_ = false;
+    fPeerOnThisMachine_ = false;
     xError_ = {};
     sHost_ = sHost;
     wPort_ = wPort;
@@ -214,9 +217,18 @@ void TQtTransport::ConfigureTlsP(QSslSocket& xSocket, const TTransportOptions& x
     xSocket.setSslConfiguration(xConf);
 }
 
+bool TQtTransport::fAddressOnThisMachineF(const QHostAddress& xAddress)
+{
+    if (xAddress.isLoopback())
+        return true;
+    const QList<QHostAddress> Own = QNetworkInterface::allAddresses();
+    return std::any_of(Own.cbegin(), Own.cend(), [&](const QHostAddress& x) { return x.isEqual(xAddress); });
+}
+
 void TQtTransport::ReadyP()
 {
     xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    fPeerOnThisMachine_ = fAddressOnThisMachineF(xSocket_->peerAddress());
     fConnectedReported_ = true;
     if (OnSessionConnected)
         ReportP([this] { OnSessionConnected({}); });

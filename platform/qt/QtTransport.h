@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QHostAddress;
 class QTcpSocket;
 class QSslSocket;
 
@@ -24,6 +25,10 @@ public:
     void SendP(const QByteArray& Data) override;
     QByteArray ReceiveAllF() override;
     QString sLocalPortF() const override;
+    bool fPeerOnThisMachineF() const override { return fPeerOnThisMachine_; }
+
+    // A loopback address or one of this machine's interfaces.
+    static bool fAddressOnThisMachineF(const QHostAddress& xAddress);
     void CloseDelayedP() override;
     void CloseP() override;
 
@@ -50,5 +55,6 @@ private:
     bool fCloseDue_ = false;
     bool fConnectedReported_ = false;
     bool fCloseRequested_ = false;
+    bool fPeerOnThisMachine_ = false;
     TTransportError xError_;
 };

@@ -9,6 +9,8 @@
 #include "platform/qt/QtTransport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -201,6 +203,38 @@ TEST_F(TlsBrokerTest, RefusedLinkIsReportedOnceAndRetried)
     EXPECT_EQ(x.Reports.size(), 1) << x.Reports.join(u'\n').toStdString();
     EXPECT_FALSE(x.Client.Online());
     x.Client.Activate(false);
+}
+
+TEST_F(TlsBrokerTest, PasswordOverAPlainLinkToThisMachineIsNotWarned)
+{
+    for (const QString& sHost : {u"127.0.0.1"_s, u"localhost"_s}) {
+        SCOPED_TRACE(sHost.toStdString());
+        TTlsProbe x(xBroker->wPortF(TTlsBroker::lnPlain), TTransportOptions{});
+        x.Client.SetHost(sHost);
+        x.Client.SetUsername(u"tessaro"_s);
+        x.Client.SetPassword(u"bluejays"_s);
+        x.Client.Activate(true);
+        ASSERT_TRUE(fWaitForF([&] { return x.Client.Online(); }, 10000)) << x.Reports.join(u'\n').toStdString();
+        EXPECT_TRUE(x.Reports.isEmpty()) << x.Reports.join(u'\n').toStdString();
+        x.Client.Activate(false);
+    }
+}
+
+TEST(PeerAddress, OnThisMachineOrNot)
+{
+    EXPECT_TRUE(TQtTransport::fAddressOnThisMachineF(QHostAddress(u"127.0.0.1"_s)));
+    EXPECT_TRUE(TQtTransport::fAddressOnThisMachineF(QHostAddress(u"127.8.9.10"_s)));
+    EXPECT_TRUE(TQtTransport::fAddressOnThisMachineF(QHostAddress(u"::1"_s)));
+    // Documentation addresses never belong to a machine.
+    EXPECT_FALSE(TQtTransport::fAddressOnThisMachineF(QHostAddress(u"192.0.2.17"_s)));
+    EXPECT_FALSE(TQtTransport::fAddressOnThisMachineF(QHostAddress(u"2001:db8::5"_s)));
+    QHostAddress xOwn;
+    for (const QHostAddress& x : QNetworkInterface::allAddresses())
+        if (!x.isLoopback() && x.protocol() == QAbstractSocket::IPv4Protocol)
+            xOwn = x;
+    if (xOwn.isNull())
+        GTEST_SKIP() << "this machine has no address besides loopback";
+    EXPECT_TRUE(TQtTransport::fAddressOnThisMachineF(xOwn)) << xOwn.toString().toStdString();
 }
 
 } // namespace

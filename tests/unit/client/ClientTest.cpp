@@ -243,6 +243,51 @@ TEST_F(ClientTest, FailedAttemptIsReportedOncePerReasonUntilOnline)
     EXPECT_EQ(Reports.last(), Reports.first());
 }
 
+TEST_F(ClientTest, PasswordOverAPlainLinkToAnotherMachineIsWarnedOncePerConnect)
+{
+    struct TCase
+    {
+        const char* sName;
+        bool fPeerHere;
+        bool fTls;
+        QString sUser;
+        QString sPassword;
+        TMqttProtocolLevel eLevel;
+        bool fWarned;
+    };
+    const TCase Cases[] = {
+        {"plain, other machine", false, false, u"u"_s, u"p"_s, plMQTT31, true},
+        {"plain, this machine", true, false, u"u"_s, u"p"_s, plMQTT31, false},
+        {"TLS, other machine", false, true, u"u"_s, u"p"_s, plMQTT31, false},
+        {"no password", false, false, u"u"_s, QString(), plMQTT31, false},
+        {"3.1.1 leaves a password without user out", false, false, QString(), u"p"_s, plMQTT311, false},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        RestartP();
+        QStringList Warnings;
+        Client->OnReport = [&](QObject*, const QString& s) {
+            if (s.startsWith(u"Warnung: das MQTT-Passwort"_s))
+                Warnings.append(s);
+        };
+        Link->SetPeerOnThisMachineP(c.fPeerHere);
+        Client->SetLinkOptions(TTransportOptions{c.fTls, {}, {}, {}, {}});
+        Client->SetUsername(c.sUser);
+        Client->SetPassword(c.sPassword);
+        Client->SetProtocolLevel(c.eLevel);
+        GoOnlineP();
+        // A second connect warns again, once.
+        Link->DropP();
+        xClock.AdvanceP(6000);
+        Link->AcceptP();
+        Link->FeedP(ConnAckAccepted);
+        EXPECT_EQ(Warnings.size(), c.fWarned ? 2 : 0) << Warnings.join(u'\n').toStdString();
+        if (c.fWarned)
+            EXPECT_EQ(Warnings.first(), u"Warnung: das MQTT-Passwort geht unverschlüsselt an broker.test:1883, einen "
+                                        "Rechner im Netz; mit TLS wäre es geschützt."_s);
+    }
+}
+
 TEST_F(ClientTest, ConnectRaisingIsRetriedSixSecondsLater)
 {
     Link->FailNextConnectP();
