@@ -4,7 +4,6 @@
 // its typing backend and key source, the Qt transport and timers of the MQTT client, the
 // keyboard-hook library) and hands them to the parts that use them.
 
-#include "Vx/GUI/VxIniGui.h"
 #include "Vx/GUI/VxProject.h"
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
@@ -68,18 +67,8 @@ int main(int argc, char** argv)
     // passphrase from the secret store. A bad value is logged once, not at every reconnect.
     TTlsKeyPassphrase xKeyPassphrase(sDataDirF());
     xKeyPassphrase.LoadP();
-    TfrVxMqttGuiBase::SetLinkSettingsSourceP([&xKeyPassphrase, Logged = QStringList()]() mutable {
-        if (xIniGlobal == nullptr)
-            return TMqttLinkSettings{};
-        QStringList Complaints;
-        TMqttLinkSettings x = xMqttLinkSettingsReadF(*xIniGlobal, u"Main"_s, Complaints);
-        if (Complaints != Logged)
-            for (const QString& s : Complaints)
-                VxLogErrorP(s);
-        Logged = Complaints;
-        x.sKeyPassphrase = xKeyPassphrase.sPassphraseF();
-        return x;
-    });
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP(
+        xIniLinkSettingsSourceF(u"Main"_s, [&xKeyPassphrase] { return xKeyPassphrase.sPassphraseF(); }));
 
     fmRes = new TfmRes();
     fmRes->InitP();

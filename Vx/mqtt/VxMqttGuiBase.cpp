@@ -1,5 +1,7 @@
 #include "Vx/mqtt/VxMqttGuiBase.h"
 
+#include "Vx/GUI/VxIniGui.h"
+#include "Vx/GUI/VxProject.h"
 #include "Vx/GUI/VxRes.h"
 #include "Vx/core/VxConsole.h"
 #include "Vx/core/VxConsoleWin.h"
@@ -244,6 +246,24 @@ void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqtt
     xIni.WriteStringP(sSection, u"edMqttCertFile"_s, xSettings.sCertFile);
     xIni.WriteStringP(sSection, u"edMqttKeyFile"_s, xSettings.sKeyFile);
     xIni.WriteBoolP(sSection, u"cbxMqttV311"_s, xSettings.fV311);
+}
+
+std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
+                                                           std::function<QString()> sPassphraseF)
+{
+    return [sSection, sPassphraseF = std::move(sPassphraseF), Logged = QStringList()]() mutable {
+        if (xIniGlobal == nullptr)
+            return TMqttLinkSettings{};
+        QStringList Complaints;
+        TMqttLinkSettings x = xMqttLinkSettingsReadF(*xIniGlobal, sSection, Complaints);
+        if (Complaints != Logged)
+            for (const QString& s : Complaints)
+                VxLogErrorP(s);
+        Logged = Complaints;
+        if (sPassphraseF)
+            x.sKeyPassphrase = sPassphraseF();
+        return x;
+    };
 }
 
 int iMqttDefaultPortF(bool fTls)

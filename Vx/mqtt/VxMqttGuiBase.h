@@ -78,6 +78,12 @@ struct TMqttLinkSettings
 TMqttLinkSettings xMqttLinkSettingsReadF(const TIniFile& xIni, const QString& sSection, QStringList& Complaints);
 // Writes them, without the passphrase.
 void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqttLinkSettings& xSettings);
+// The program's source of link settings: sSection of the INI file the main window keeps
+// (xIniGlobal; none yet: plain MQTT 3.1), the passphrase from sPassphraseF. Complaints about
+// the settings go to the log through VxLogErrorP once, not again at every reconnect while they
+// stay the same.
+std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
+                                                           std::function<QString()> sPassphraseF);
 // The port a broker listens on unless told otherwise: 8883 with TLS, else 1883.
 int iMqttDefaultPortF(bool fTls);
 

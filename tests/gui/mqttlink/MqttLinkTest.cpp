@@ -2,10 +2,12 @@
 // INI file (bad values logged, never taken for something else), written back without the
 // passphrase, and handed to the client before every attempt, reconnects included.
 
+#include "Vx/GUI/VxIniGui.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
 #include "platform/fake/FakeTransport.h"
 #include "platform/fake/VirtualClock.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/TestGlue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,6 +97,26 @@ TEST_F(MqttLinkSettings, WrittenBackWithoutThePassphrase)
     TMqttLinkSettings xBack = xMqttLinkSettingsReadF(xIni, u"Main"_s, Complaints);
     xBack.sKeyPassphrase = x.sKeyPassphrase;
     EXPECT_EQ(xBack, x);
+}
+
+TEST_F(MqttLinkSettings, ProgramSourceLogsABadValueOnceAndAddsThePassphrase)
+{
+    const QString sPath = xDir.filePath(u"p.ini"_s);
+    TIniFile xIni(sPath);
+    xIni.WriteStringP(u"Main"_s, u"cbxMqttTls"_s, u"2"_s);
+    TIniFile* xSaved = std::exchange(xIniGlobal, &xIni);
+    TestGlue::ClearLogP();
+    auto Source = xIniLinkSettingsSourceF(u"Main"_s, [] { return u"geheim"_s; });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Source(), (TMqttLinkSettings{false, {}, {}, {}, u"geheim"_s, false}));
+    EXPECT_EQ(TestGlue::LogLinesF().size(), 1) << TestGlue::LogLinesF().join(u'\n').toStdString();
+    // Mended, and broken again: said again.
+    xIni.WriteStringP(u"Main"_s, u"cbxMqttTls"_s, u"1"_s);
+    EXPECT_TRUE(Source().fTls);
+    xIni.WriteStringP(u"Main"_s, u"cbxMqttTls"_s, u"2"_s);
+    Source();
+    EXPECT_EQ(TestGlue::LogLinesF().size(), 2);
+    xIniGlobal = xSaved;
 }
 
 TEST(MqttLinkPort, DefaultPortFollowsTls)
