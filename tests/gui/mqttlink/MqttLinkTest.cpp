@@ -71,10 +71,11 @@ TEST_F(MqttLinkSettings, ReadFromTheIniWithBadValuesLogged)
         SCOPED_TRACE(c.sName);
         QStringList Complaints;
         EXPECT_EQ(xReadF(c.sIni, Complaints), c.xExpected);
-        if (c.sComplaint.isEmpty())
+        if (c.sComplaint.isEmpty()) {
             EXPECT_THAT(Complaints, IsEmpty());
-        else
+        } else {
             EXPECT_EQ(Complaints, QStringList{c.sComplaint});
+        }
     }
 }
 

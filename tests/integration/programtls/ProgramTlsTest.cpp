@@ -20,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -204,6 +205,10 @@ TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)
     ASSERT_TRUE(fPublishF(u"2.222"_s));
     ASSERT_TRUE(fWaitForF([&] { return !xKeys->Sent.empty(); }, 10000)) << sLogF().toStdString();
     EXPECT_EQ(sTypedF(), u"2.222"_s);
+    // For a look at the log: the refusal, then the session.
+    QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+    fm->frMqtt->resize(900, 500);
+    EXPECT_TRUE(fm->frMqtt->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/program_tls_log.png"_s));
 }
 
 } // namespace

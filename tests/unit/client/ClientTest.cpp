@@ -282,9 +282,12 @@ TEST_F(ClientTest, PasswordOverAPlainLinkToAnotherMachineIsWarnedOncePerConnect)
         Link->AcceptP();
         Link->FeedP(ConnAckAccepted);
         EXPECT_EQ(Warnings.size(), c.fWarned ? 2 : 0) << Warnings.join(u'\n').toStdString();
-        if (c.fWarned)
-            EXPECT_EQ(Warnings.first(), u"Warnung: das MQTT-Passwort geht unverschlüsselt an broker.test:1883, einen "
-                                        "Rechner im Netz; mit TLS wäre es geschützt."_s);
+        if (c.fWarned) {
+            ASSERT_FALSE(Warnings.isEmpty());
+            EXPECT_EQ(Warnings.constFirst(),
+                      u"Warnung: das MQTT-Passwort geht unverschlüsselt an broker.test:1883, einen "
+                      "Rechner im Netz; mit TLS wäre es geschützt."_s);
+        }
     }
 }
 
@@ -548,7 +551,8 @@ TEST_F(ClientTest, PubRecNamingASubscribeLeavesItWaitingForItsSubAck)
     EXPECT_TRUE(Debugs.contains(u"REC Message 1 not found."_s));
     EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 01"));
     ASSERT_EQ(Client->InFlight->Count(), 1);
-    EXPECT_TRUE(Client->InFlight->GetItem(0)->Publishing);
+    const TMQTTPacket* xStored = Client->InFlight->GetPacket(1);
+    EXPECT_TRUE(xStored != nullptr && xStored->Publishing);
     // The SUBSCRIBE is repeated, not a PUBREL in its place.
     xClock.AdvanceP(6000);
     EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("8A 06 00 01 00 01 61 01"));

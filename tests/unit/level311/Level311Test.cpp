@@ -127,8 +127,9 @@ TEST_F(Level311Test, ClientIdentifierOutsideThePortableSetIsReportedButSent)
         const QByteArray Connect = ConnectF();
         EXPECT_TRUE(Connect.contains(c.sClientID.toLatin1()));
         EXPECT_EQ(Reports.size(), c.fReport ? 1 : 0) << Reports.join(u'\n').toStdString();
-        if (c.fReport)
+        if (c.fReport) {
             EXPECT_TRUE(Reports.first().contains(c.sClientID));
+        }
     }
 }
 
