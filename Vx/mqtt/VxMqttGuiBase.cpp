@@ -313,7 +313,11 @@ void TfrVxMqttGuiBase::InitP()
     xMqtt->OnDebug = [this](QObject* Sender, const QString& aStr) { MqttDebugP(Sender, aStr); };
     // What the user must read (how the broker answered, why a link failed) is logged at every
     // debug level.
-    xMqtt->OnReport = [this](QObject*, const QString& sText) { LogP(sText); };
+    xMqtt->OnReport = [this](QObject*, const QString& sText) {
+        LogP(sText);
+        if (OnMqttReport)
+            OnMqttReport(this, sText);
+    };
     xMqtt->OnOnline = [this](QObject* Sender) { MqttOnlineP(Sender); };
     xMqtt->OnOffline = [this](QObject* Sender, bool Graceful) { MqttOfflineP(Sender, Graceful); };
     xMqtt->OnEnableChange = [this](QObject* Sender) { MqttEnableChangeP(Sender); };

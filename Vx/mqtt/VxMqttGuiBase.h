@@ -123,6 +123,9 @@ public:
 
     // Raised by ConnectedChangeP.
     TOnMqttConnectedChange OnMqttConnectedChange;
+    // Every line the client reports for the user (a refused link with its reason, how the
+    // broker answered), after it went to the log: for a status line.
+    std::function<void(QObject* Sender, const QString& sText)> OnMqttReport;
 
     QString BaseTopic() const { return sBaseTopic; }
 

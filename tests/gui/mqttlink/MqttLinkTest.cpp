@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,6 +159,8 @@ protected:
 
 TEST_F(MqttLinkPanel, EveryAttemptTakesTheCurrentSettings)
 {
+    QStringList Reported;
+    fr->OnMqttReport = [&](QObject*, const QString& s) { Reported.append(s); };
     Settings = {true, u"/ca.crt"_s, u"/c.crt"_s, u"/c.key"_s, QString(), true};
     fr->ConnectP();
     xClock.AdvanceP(100);
@@ -174,6 +177,10 @@ TEST_F(MqttLinkPanel, EveryAttemptTakesTheCurrentSettings)
     ASSERT_EQ(Link->iConnectCallsF(), 2);
     xExpected.sKeyPassphrase = u"geheim"_s;
     EXPECT_EQ(Link->LastOptionsF(), xExpected);
+    // The refusal went to the log and to whoever shows a status line.
+    ASSERT_EQ(Reported.size(), 1);
+    EXPECT_TRUE(Reported.first().contains(u"Der Schlüssel lässt sich nicht öffnen"_s));
+    EXPECT_TRUE(fr->mmo->toPlainText().contains(Reported.first()));
 
     // Switched off: the files stay in the settings but are not handed on.
     Settings.fTls = false;
