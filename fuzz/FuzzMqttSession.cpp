@@ -145,10 +145,10 @@ public:
             const TMqttHeader xMh = TMqttHeader::FromByteF(static_cast<quint8>(x->Msg[0]));
             if (!x->Publishing && !(xMh.eMsgType == mtPUBLISH && xMh.eQos == qtEXACTLY_ONCE))
                 FailP("a packet other than a QoS 2 PUBLISH waits for PUBCOMP");
+            // The retry count is not bounded here: a PUBREC revives a packet whose retries ran
+            // out (the broker has it), and its PUBREL counts on.
             if (x->Counter > Client->RetryTime())
                 FailP("retry countdown beyond the retry period");
-            if (x->Retries > Client->MaxRetries() + 1)
-                FailP("more retries than allowed");
         }
         QSet<quint16> Rel;
         for (int i = 0; i < Client->Releasables->Count(); ++i) {
