@@ -1,6 +1,6 @@
 // The client at MQTT 3.1.1 against real brokers on loopback: mosquitto and aedes take level 4,
-// a kept session is found again after a reconnect, and a filter aedes refuses comes back as
-// 0x80 and is reported while the rest of the SUBSCRIBE is granted.
+// a kept session is found again after a reconnect, and a filter the broker refuses comes back
+// as 0x80 and is reported while the rest of the SUBSCRIBE is granted.
 
 #include "mqtt/uMQTTComps.h"
 #include "platform/qt/QtOneShotTimer.h"
@@ -8,7 +8,9 @@
 #include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -121,14 +123,50 @@ INSTANTIATE_TEST_SUITE_P(Brokers, Level311BrokerTest, ::testing::Values(TBrokerK
                              return xInfo.param == TBrokerKind::Mosquitto ? "mosquitto" : "aedes";
                          });
 
-TEST(Level311RefusalTest, RefusedFilterComesBackAs0x80AndIsReported)
+// A broker that refuses every filter under "tessaro/forbidden/": aedes through its
+// authorisation hook, mosquitto through a plugin.
+class Level311RefusalTest : public ::testing::TestWithParam<TBrokerKind>
 {
-    QProcess xAedes;
-    const quint16 wPort = TestSupport::iFreeTcpPortF();
-    ASSERT_TRUE(TestSupport::fStartAndWaitForLineF(
-        xAedes, sProgramPathF(u"node"_s),
-        {QString::fromUtf8(TESSARO_AEDES_REFUSING), QString::fromUtf8(TESSARO_AEDES_FOLDER), QString::number(wPort)},
-        u"READY"_s, 15000));
+protected:
+    void SetUp() override
+    {
+        wPort = TestSupport::iFreeTcpPortF();
+        if (GetParam() == TBrokerKind::Aedes) {
+            ASSERT_TRUE(
+                TestSupport::fStartAndWaitForLineF(xBroker, sProgramPathF(u"node"_s),
+                                                   {QString::fromUtf8(TESSARO_AEDES_REFUSING),
+                                                    QString::fromUtf8(TESSARO_AEDES_FOLDER), QString::number(wPort)},
+                                                   u"READY"_s, 15000));
+            return;
+        }
+#ifndef TESSARO_MOSQUITTO_REFUSING_PLUGIN
+        GTEST_SKIP() << "mosquitto's plugin headers are missing (package mosquitto-dev)";
+#else
+        ASSERT_TRUE(xDir.isValid());
+        const QString sConf = xDir.filePath(u"mosquitto.conf"_s);
+        QFile xConf(sConf);
+        ASSERT_TRUE(xConf.open(QIODevice::WriteOnly));
+        xConf.write(
+            u"listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nplugin %2\nlog_dest stderr\n"_s.arg(wPort)
+                .arg(QString::fromUtf8(TESSARO_MOSQUITTO_REFUSING_PLUGIN))
+                .toUtf8());
+        xConf.close();
+        ASSERT_TRUE(TestSupport::fStartAndWaitForLineF(xBroker, sProgramPathF(u"mosquitto"_s), {u"-c"_s, sConf},
+                                                       u" running"_s, 15000));
+#endif
+    }
+    void TearDown() override
+    {
+        TestSupport::StopProcessP(xBroker);
+    }
+
+    QTemporaryDir xDir;
+    QProcess xBroker;
+    quint16 wPort = 0;
+};
+
+TEST_P(Level311RefusalTest, RefusedFilterComesBackAs0x80AndIsReported)
+{
     TProbe x(wPort, u"tessaro311refused"_s);
     ASSERT_TRUE(x.fGoOnlineF());
     x.Client.Subscribe(TMQTTTopicList{{u"tessaro/allowed/a"_s, 1}, {u"tessaro/forbidden/b"_s, 1}});
@@ -142,7 +180,11 @@ TEST(Level311RefusalTest, RefusedFilterComesBackAs0x80AndIsReported)
     EXPECT_FALSE(fSubscriptionStateF(x.Client, u"tessaro/forbidden/b"_s, xState));
     // The link stays: a refused filter is no reason to part.
     EXPECT_TRUE(x.Client.Online());
-    TestSupport::StopProcessP(xAedes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Brokers, Level311RefusalTest, ::testing::Values(TBrokerKind::Mosquitto, TBrokerKind::Aedes),
+                         [](const ::testing::TestParamInfo<TBrokerKind>& xInfo) {
+                             return xInfo.param == TBrokerKind::Mosquitto ? "mosquitto" : "aedes";
+                         });
 
 } // namespace
