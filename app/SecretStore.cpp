@@ -142,3 +142,31 @@ void TMqttPassword::WrittenP(const QString& sPassword, bool fOk, const QString& 
     }
     VxLogErrorP(u"MQTT Passwort konnte nicht gespeichert werden (%1)"_s.arg(sError));
 }
+
+TTlsKeyPassphrase::TTlsKeyPassphrase(const QString& sKey, QObject* xOwner)
+    : QObject(xOwner), xStore_(u"tessaro"_s, u"mqtt-tls-key-passphrase:"_s + sKey, this)
+{
+}
+
+void TTlsKeyPassphrase::LoadP()
+{
+    xStore_.ReadP([this](TSecretStore::TReadResult eResult, const QString& sSecret, const QString& sError) {
+        fLoaded_ = true;
+        if (eResult == TSecretStore::TReadResult::Found)
+            sPassphrase_ = sSecret;
+        else if (eResult == TSecretStore::TReadResult::Unavailable)
+            VxLogErrorP(u"TLS-Schlüssel: kein Schlüsselbund erreichbar (%1), der Schlüssel wird ohne Passphrase "
+                        "geöffnet"_s.arg(sError));
+    });
+}
+
+void TTlsKeyPassphrase::SaveP(const QString& sPassphrase)
+{
+    if (sPassphrase == sPassphrase_)
+        return;
+    sPassphrase_ = sPassphrase;
+    xStore_.WriteP(sPassphrase, [](bool fOk, const QString& sError) {
+        if (!fOk)
+            VxLogErrorP(u"TLS-Schlüssel: Passphrase nicht gespeichert (%1)"_s.arg(sError));
+    });
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The MQTT password in the system's secret store (Secret Service through QtKeychain), never in
-// the INI file and never in a log line. Where no secret store answers, the default password
+// The MQTT password and the passphrase of the TLS client key in the system's secret store (Secret Service through
+// QtKeychain), never in the INI file and never in a log line. Where no secret store answers, the default password
 // applies and the log says so.
 
 #include <QObject>
@@ -68,4 +68,30 @@ private:
     bool fLoaded_ = false;
     QString sStored_; // what the store holds, as far as this program knows
     QString sWriting_;
+};
+
+// The passphrase of the TLS client key: read once at start; empty while none is stored or no
+// store answers (the latter is logged through VxLogErrorP). Stored under its own key beside
+// the MQTT password, never in the INI file and never in a log line.
+class TTlsKeyPassphrase : public QObject
+{
+    Q_OBJECT
+
+public:
+    // sKey tells settings folders apart, as for the MQTT password.
+    TTlsKeyPassphrase(const QString& sKey, QObject* xOwner = nullptr);
+
+    void LoadP();
+    // Stores sPassphrase when it differs from what the store holds; a failure is logged.
+    void SaveP(const QString& sPassphrase);
+
+    const QString& sPassphraseF() const { return sPassphrase_; }
+    bool fLoadedF() const { return fLoaded_; }
+    // The key in the secret store (service "tessaro").
+    const QString& sKeyF() const { return xStore_.sKeyF(); }
+
+private:
+    TSecretStore xStore_;
+    bool fLoaded_ = false;
+    QString sPassphrase_;
 };

@@ -10,6 +10,7 @@
 #include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
+#include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "app/tessaroHookm.h"
@@ -61,6 +62,13 @@ int main(int argc, char** argv)
     TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
         return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     });
+    // TLS and the protocol level of the broker link, read before every attempt: from the INI's
+    // section of the main window, where the broker's other settings are, and the key's
+    // passphrase from the secret store. A bad value is logged once, not at every reconnect.
+    TTlsKeyPassphrase xKeyPassphrase(sDataDirF());
+    xKeyPassphrase.LoadP();
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP(
+        xIniLinkSettingsSourceF(u"Main"_s, [&xKeyPassphrase] { return xKeyPassphrase.sPassphraseF(); }));
 
     fmRes = new TfmRes();
     fmRes->InitP();
@@ -77,6 +85,7 @@ int main(int argc, char** argv)
         xMain->LeaveDesktopWayP();
         xMain->DestroyP();
     }
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP(nullptr);
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);
     TVxKeyboard::SetInjectorP(nullptr);
     SetHookDesktopWayP(nullptr);

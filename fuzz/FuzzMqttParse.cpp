@@ -33,7 +33,7 @@ void BindP(TMQTTParser& xParser, QStringList& xEvents)
     xParser.OnSubAck = [fAdd](TMQTTParser*, quint16 id, const TMQTTQosArray& q) {
         QString s = u"suback"_s + QString::number(id);
         for (TMQTTQOSType e : q)
-            s += QosNames.at(e);
+            s += e == qtFAILURE ? u"FAILURE"_s : QosNames.at(e);
         fAdd(s);
     };
     xParser.OnPingResp = [fAdd](TMQTTParser*) { fAdd(u"pingresp"_s); };

@@ -327,6 +327,7 @@ void TMQTTParser::Reset()
     FRxStream.resize(0);
     FTxStream.resize(0);
     xMh = TMqttHeader{};
+    FSessionPresent = false;
     ++FResetCount;
 }
 
@@ -468,7 +469,8 @@ void TMQTTParser::DecodeBodyP(const char* pBody, qsizetype iSize)
     switch (xMh.eMsgType) {
     case mtCONNACK:
         if (iSize == 2) {
-            xRd.ByteF();
+            const quint8 bFlags = xRd.ByteF();
+            FSessionPresent = FProtocolLevel >= plMQTT311 && (bFlags & 0x01) != 0;
             const quint8 b = xRd.ByteF();
             if (OnConnAck)
                 OnConnAck(this, b <= 5 ? static_cast<TMqttRcCode>(b) : rcReserved);
@@ -512,8 +514,10 @@ void TMQTTParser::DecodeBodyP(const char* pBody, qsizetype iSize)
             const quint16 wID = xRd.WordF();
             TMQTTQosArray xQos;
             xQos.reserve(xRd.Left());
-            while (xRd.Left() > 0)
-                xQos.append(static_cast<TMQTTQOSType>(xRd.ByteF() & 3));
+            while (xRd.Left() > 0) {
+                const quint8 b = xRd.ByteF();
+                xQos.append(b == qtFAILURE ? qtFAILURE : static_cast<TMQTTQOSType>(b & 3));
+            }
             if (OnSubAck)
                 OnSubAck(this, wID, xQos);
         }
@@ -634,19 +638,20 @@ void TMQTTParser::SendConnect(const QString& aClientID, const QString& aUsername
     const qsizetype iWillTopic = FWillFlag ? iCheckedStringLenF(WillTopic) : 0;
     const qsizetype iWillMsg = FWillFlag ? iCheckedStringLenF(WillMessage) : 0;
     const qsizetype iUser = iCheckedStringLenF(aUsername);
-    const qsizetype iPass = iCheckedStringLenF(aPassword);
+    const bool fPassword = !aPassword.isEmpty() && (FProtocolLevel < plMQTT311 || !aUsername.isEmpty());
+    const qsizetype iPass = fPassword ? iCheckedStringLenF(aPassword) : 0;
     qsizetype iPayload = 2 + iClient;
     if (FWillFlag)
         iPayload += 4 + iWillTopic + iWillMsg;
     if (!aUsername.isEmpty())
         iPayload += 2 + iUser;
-    if (!aPassword.isEmpty())
+    if (fPassword)
         iPayload += 2 + iPass;
 
     quint8 bFlags = 0;
     if (!aUsername.isEmpty())
         bFlags |= 0x80;
-    if (!aPassword.isEmpty())
+    if (fPassword)
         bFlags |= 0x40;
     if (FWillFlag) {
         bFlags |= 0x04;
@@ -658,10 +663,13 @@ void TMQTTParser::SendConnect(const QString& aClientID, const QString& aUsername
         bFlags |= 0x02;
 
     SetKeepAlive(aKeepAlive);
-    char* d = BeginPacketP(0x10, 12 + iPayload);
-    static constexpr char acProtocol[] = {0, 6, 'M', 'Q', 'I', 's', 'd', 'p', 3};
-    std::memcpy(d, acProtocol, sizeof acProtocol);
-    d += sizeof acProtocol;
+    static constexpr char acProtocol31[] = {0, 6, 'M', 'Q', 'I', 's', 'd', 'p', 3};
+    static constexpr char acProtocol311[] = {0, 4, 'M', 'Q', 'T', 'T', 4};
+    const bool f311 = FProtocolLevel >= plMQTT311;
+    const qsizetype iProtocol = f311 ? sizeof acProtocol311 : sizeof acProtocol31;
+    char* d = BeginPacketP(0x10, iProtocol + 3 + iPayload);
+    std::memcpy(d, f311 ? acProtocol311 : acProtocol31, iProtocol);
+    d += iProtocol;
     *d++ = static_cast<char>(bFlags);
     d = PutWordF(d, aKeepAlive);
     d = PutStringF(d, aClientID, iClient);
@@ -671,9 +679,9 @@ void TMQTTParser::SendConnect(const QString& aClientID, const QString& aUsername
     }
     if (!aUsername.isEmpty())
         d = PutStringF(d, aUsername, iUser);
-    if (!aPassword.isEmpty())
+    if (fPassword)
         PutStringF(d, aPassword, iPass);
-    DoLogP(TMqttHeader::FromByteF(0x10), 0, aUsername, aPassword.isEmpty() ? QString() : u"***"_s);
+    DoLogP(TMqttHeader::FromByteF(0x10), 0, aUsername, fPassword ? u"***"_s : QString());
     FinishPacketP(0);
 }
 
@@ -775,7 +783,7 @@ void TMQTTParser::SendPubRec(quint16 anID)
 
 void TMQTTParser::SendPubRel(quint16 anID, bool aDup)
 {
-    SendIdPacketP(aDup ? 0x6A : 0x62, anID);
+    SendIdPacketP(aDup && FProtocolLevel < plMQTT311 ? 0x6A : 0x62, anID);
 }
 
 void TMQTTParser::SendPubComp(quint16 anID)

@@ -1,6 +1,6 @@
 #pragma once
-// MQTT 3.1 ("MQIsdp", level 3) packet codec: every encoder builds one whole packet in the
-// transmit buffer and hands it to OnSend; Parse takes whatever bytes the transport delivered,
+// MQTT 3.1 ("MQIsdp", level 3) and 3.1.1 ("MQTT", level 4) packet codec: every encoder builds
+// one whole packet in the transmit buffer and hands it to OnSend; Parse takes whatever bytes the transport delivered,
 // keeps a partly received packet until the next call and reports each decoded packet
 // through an event. Text on the wire is Windows-1252, one byte per character.
 
@@ -41,7 +41,16 @@ enum TMQTTQOSType : quint8
     qtAT_MOST_ONCE = 0,
     qtAT_LEAST_ONCE = 1,
     qtEXACTLY_ONCE = 2,
-    qtReserved3 = 3
+    qtReserved3 = 3,
+    // Not a QoS: the return code of a refused filter in a SUBACK (MQTT 3.1.1).
+    qtFAILURE = 0x80
+};
+
+// The protocol a CONNECT announces. 3.1 is the default: the brokers of the plants speak it.
+enum TMqttProtocolLevel : quint8
+{
+    plMQTT31 = 3,
+    plMQTT311 = 4
 };
 
 enum TMqttRcCode : quint8
@@ -174,6 +183,12 @@ public:
     void SetRetryTime(quint16 wTicks) noexcept { FRetryTime = wTicks; }
     quint16 MaxRetries() const noexcept { return FMaxRetries; }
     void SetMaxRetries(quint16 wRetries) noexcept { FMaxRetries = wRetries; }
+    TMqttProtocolLevel ProtocolLevel() const noexcept { return FProtocolLevel; }
+    // Read by SendConnect, SendPubRel and the CONNACK decoder.
+    void SetProtocolLevel(TMqttProtocolLevel eLevel) noexcept { FProtocolLevel = eLevel; }
+    // The session-present flag of the last CONNACK; always false at level 3, where the byte is
+    // unused.
+    bool SessionPresent() const noexcept { return FSessionPresent; }
     // The will flag is set exactly when both topic and message are non-empty.
     void SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
     bool WillFlag() const noexcept { return FWillFlag; }
@@ -194,7 +209,9 @@ public:
     void Parse(const QByteArray& aStream) { Parse(QByteArrayView(aStream)); }
     void Parse(const QString& aStr);
 
-    // Encoders. Each raises ERangeError (before anything is sent) for a string longer than
+    // Encoders. At level 4 a password without a user name is left out of CONNECT (3.1.1
+    // forbids it) and a repeated PUBREL carries no DUP flag (its flags are fixed). Each raises
+    // ERangeError (before anything is sent) for a string longer than
     // 65535 bytes or a packet longer than iMaxRemainingLength.
     void SendConnect(const QString& aClientID, const QString& aUsername, const QString& aPassword, quint16 aKeepAlive,
                      bool aClean);
@@ -270,6 +287,8 @@ private:
     quint32 FKeepAliveCount = 0;
     quint16 FKeepAlive = 10;
     bool FWillFlag = false;
+    bool FSessionPresent = false;
+    TMqttProtocolLevel FProtocolLevel = plMQTT31;
     TRxState FRxState = rsHdr;
     int FRxMult = 0;
     int FRxVal = 0;

@@ -79,8 +79,6 @@ TMQTTMessage* TMQTTMessageStore::AddMsg(quint16 anID, const QString& aTopic, con
 
 #include "platform/SysUtils.h"
 #include "platform/Transport.h"
-#include "platform/qt/QtOneShotTimer.h"
-#include "platform/qt/QtTransport.h"
 
 #include <algorithm>
 #include <bitset>
@@ -103,11 +101,26 @@ bool fNeedsAckF(quint8 bFirst)
            (xMh.eMsgType == mtPUBLISH || xMh.eMsgType == mtSUBSCRIBE || xMh.eMsgType == mtUNSUBSCRIBE);
 }
 
-// Marks a stored packet as a repetition.
-void SetDupP(QByteArray& aPacket)
+// Marks a stored packet as a repetition. MQTT 3.1.1 fixes the flags of SUBSCRIBE and
+// UNSUBSCRIBE (a strict broker closes the link on a DUP there); only a PUBLISH carries it.
+void SetDupP(QByteArray& aPacket, TMqttProtocolLevel eLevel)
 {
-    if (!aPacket.isEmpty())
-        aPacket[0] = static_cast<char>(static_cast<quint8>(aPacket[0]) | 0x08);
+    if (aPacket.isEmpty())
+        return;
+    if (eLevel >= plMQTT311 && (static_cast<quint8>(aPacket[0]) >> 4) != mtPUBLISH)
+        return;
+    aPacket[0] = static_cast<char>(static_cast<quint8>(aPacket[0]) | 0x08);
+}
+
+// A client identifier every 3.1.1 broker must take: 1 to 23 letters and digits. Brokers may
+// take others, many do; the log says so beforehand, so that a refusal can be understood.
+bool fPortableClientIdF(const QString& sClientID)
+{
+    if (sClientID.isEmpty() || sClientID.size() > 23)
+        return false;
+    return std::all_of(sClientID.cbegin(), sClientID.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
 }
 
 } // namespace
@@ -139,11 +152,6 @@ bool fTopicMatchF(const QString& sFilter, const QString& sTopic)
     return true;
 }
 
-TMQTTClient::TMQTTClient(QObject* anOwner)
-    : TMQTTClient(anOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF)
-{
-}
-
 TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF)
     : QObject(anOwner), Parser(std::make_unique<TMQTTParser>()), InFlight(std::make_unique<TMQTTPacketStore>()),
       Releasables(std::make_unique<TMQTTMessageStore>()), Link(std::move(xLink)), xConnectTimer_(NewTimerF()),
@@ -167,9 +175,9 @@ TMQTTClient::TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, co
     Parser->OnPubComp = [this](TMQTTParser*, quint16 anID) { HandlePubComp(anID); };
     Parser->OnProtocolError = [this](TMQTTParser*, const QString& sReason) { HandleProtocolError(sReason); };
 
-    Link->OnSessionConnected = [this](int iError) { HandleSessionConnected(iError); };
-    Link->OnSessionClosed = [this](int iError) { HandleSessionClosed(iError); };
-    Link->OnDataAvailable = [this](int iError) { HandleDataAvailable(iError); };
+    Link->OnSessionConnected = [this](const TTransportError& xError) { HandleSessionConnected(xError); };
+    Link->OnSessionClosed = [this](const TTransportError& xError) { HandleSessionClosed(xError); };
+    Link->OnDataAvailable = [this](const TTransportError& xError) { HandleDataAvailable(xError); };
 
     xConnectTimer_->OnTimer = [this] { ConnectAttemptP(); };
     xKeepAliveTimer_->OnTimer = [this] { Ping(); };
@@ -240,9 +248,11 @@ void TMQTTClient::Activate(bool Enable)
 
 void TMQTTClient::ConnectAttemptP()
 {
+    if (OnConnecting)
+        OnConnecting(this);
     Debug(u"Connecting to "_s + FHost + u" on Port "_s + QString::number(FPort));
     try {
-        Link->ConnectP(FHost, static_cast<quint16>(FPort));
+        Link->ConnectP(FHost, static_cast<quint16>(FPort), FLinkOptions);
     } catch (const std::exception& e) {
         // A transport that is still closing reports the close later, which schedules the next
         // attempt; one that refused at once would report nothing, so try again in any case.
@@ -362,6 +372,12 @@ void TMQTTClient::Debug(const QString& aStr)
         OnDebug(this, aStr);
 }
 
+void TMQTTClient::Report(const QString& sText)
+{
+    if (OnReport)
+        OnReport(this, sText);
+}
+
 void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
 {
     // Offline packets are dropped; subscriptions are renewed and publications are the
@@ -407,7 +423,7 @@ void TMQTTClient::RetryTickP()
             const std::unique_ptr<TMQTTPacket> xOld(xPacket);
             Debug(u"Message "_s + QString::number(xOld->ID) + u" done."_s);
             Debug(u"Re-issuing Message "_s + QString::number(xOld->ID) + u" Retry "_s + QString::number(xOld->Retries));
-            SetDupP(xOld->Msg);
+            SetDupP(xOld->Msg, ProtocolLevel());
             TransmitP(xOld->ID, xOld->Retries, xOld->Msg);
         } else {
             Debug(u"Re-issuing PUBREL Message "_s + QString::number(xPacket->ID) + u" Retry "_s +
@@ -430,9 +446,23 @@ void TMQTTClient::RetryClockWakeP()
         xRetryTimer_->StartP(iRetryTickMs);
 }
 
-void TMQTTClient::HandleSessionConnected(int iError)
+void TMQTTClient::ReportLinkErrorP(const TTransportError& xError, bool fWasOnline)
 {
-    if (iError != 0)
+    if (!xError.fFailedF())
+        return;
+    // A link that was online ends with the owner's own line (OnOffline). An attempt that fails
+    // says why, once per reason.
+    if (fWasOnline || xError == FReportedError)
+        return;
+    FReportedError = xError;
+    const QString sWhere = FHost + u':' + QString::number(FPort) + (FLinkOptions.fTls ? u" (TLS)"_s : QString());
+    const QString sAgain = FEnable ? u" Neuer Versuch in %1 s."_s.arg(iReconnectDelayMs / 1000) : QString();
+    Report(u"Keine Verbindung zum Broker %1: %2."_s.arg(sWhere, xError.sText) + sAgain);
+}
+
+void TMQTTClient::HandleSessionConnected(const TTransportError& xError)
+{
+    if (xError.fFailedF())
         return;
     FGraceful = false;
     Parser->Reset();
@@ -446,23 +476,36 @@ void TMQTTClient::HandleSessionConnected(int iError)
         InFlight->Clear();
         Releasables->Clear();
     }
+    if (ProtocolLevel() >= plMQTT311) {
+        if (!fPortableClientIdF(ClientID()))
+            Report(u"Die Client-Kennung \"%1\" besteht nicht nur aus höchstens 23 Buchstaben und Ziffern; ein "
+                   "Broker nach MQTT 3.1.1 darf sie ablehnen."_s.arg(ClientID()));
+        if (Username().isEmpty() && !Password().isEmpty())
+            Report(u"Kennwort ohne Benutzernamen: MQTT 3.1.1 erlaubt das nicht, das Kennwort wird nicht gesendet."_s);
+    }
+    const bool fPasswordSent = !Password().isEmpty() && (ProtocolLevel() < plMQTT311 || !Username().isEmpty());
+    if (fPasswordSent && !FLinkOptions.fTls && !Link->fPeerOnThisMachineF())
+        Report(u"Warnung: das MQTT-Passwort geht unverschlüsselt an %1:%2, einen Rechner im Netz; mit TLS wäre es "
+               "geschützt."_s.arg(FHost)
+                   .arg(FPort));
     Parser->SendConnect(ClientID(), Username(), Password(), KeepAlive(), Clean());
 }
 
-void TMQTTClient::HandleSessionClosed(int)
+void TMQTTClient::HandleSessionClosed(const TTransportError& xError)
 {
     xKeepAliveTimer_->StopP();
     xRetryTimer_->StopP();
     const bool fWasOnline = std::exchange(FOnline, false);
+    ReportLinkErrorP(xError, fWasOnline);
     if (fWasOnline && OnOffline)
         OnOffline(this, FGraceful);
     if (FEnable)
         xConnectTimer_->StartP(iReconnectDelayMs);
 }
 
-void TMQTTClient::HandleDataAvailable(int iError)
+void TMQTTClient::HandleDataAvailable(const TTransportError& xError)
 {
-    if (iError == 0)
+    if (!xError.fFailedF())
         Parser->Parse(QByteArrayView(Link->ReceiveAllF()));
 }
 
@@ -477,11 +520,18 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
 {
     Debug(u"Connection "_s + RcNames[qMin<int>(aCode, rcReserved)]);
     if (aCode != rcACCEPTED) {
+        if (ProtocolLevel() >= plMQTT311 && aCode == rcPROTOCOL)
+            Report(u"Der Broker lehnt MQTT 3.1.1 ab (Protokollstufe 4 nicht angenommen)."_s);
+        else if (aCode == rcIDENTIFIER)
+            Report(u"Der Broker lehnt die Client-Kennung \"%1\" ab."_s.arg(ClientID()));
         Activate(false);
         return;
     }
+    if (ProtocolLevel() >= plMQTT311 && !SessionAnsweredF())
+        return;
     FOnline = true;
     FGraceful = false;
+    FReportedError = {};
     // Packets kept from the session before wait for their acknowledgement again.
     if (InFlight->Count() > 0)
         RetryClockWakeP();
@@ -502,6 +552,40 @@ void TMQTTClient::HandleConnAck(TMqttRcCode aCode)
             Debug(u"Renewing the subscriptions failed: "_s + QString::fromUtf8(e.what()));
         }
     }
+}
+
+bool TMQTTClient::SessionAnsweredF()
+{
+    const bool fPresent = Parser->SessionPresent();
+    if (Clean()) {
+        if (fPresent) {
+            // A broker that keeps a session the client asked to clear does not follow the
+            // protocol; nothing it sends on this link can be trusted.
+            Report(u"Der Broker meldet eine fortgesetzte Sitzung, obwohl eine neue verlangt war; "
+                   "die Verbindung wird getrennt."_s);
+            Link->CloseDelayedP();
+            return false;
+        }
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1)."_s);
+        return true;
+    }
+    if (fPresent) {
+        Report(u"Sitzung beim Broker fortgesetzt (MQTT 3.1.1, Sitzung vorhanden)."_s);
+        return true;
+    }
+    // The broker holds nothing of an earlier session: it will neither acknowledge the packets
+    // still waiting nor release the messages it sent at QoS 2, so they are dropped and said.
+    const int iOut = InFlight->Count();
+    const int iIn = Releasables->Count();
+    InFlight->Clear();
+    Releasables->Clear();
+    if (iOut + iIn > 0)
+        Report(u"Der Broker hat keine Sitzung mehr (MQTT 3.1.1, Sitzung nicht vorhanden): %1 unbestätigte "
+               "gesendete und %2 unfreigegebene empfangene Nachrichten verworfen."_s.arg(iOut)
+                   .arg(iIn));
+    else
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1, Sitzung nicht vorhanden)."_s);
+    return true;
 }
 
 void TMQTTClient::DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained)
@@ -540,6 +624,7 @@ void TMQTTClient::HandlePublish(quint16 anID, const QString& aTopic, const QStri
             }
             break;
         case qtReserved3:
+        case qtFAILURE:
             break;
         }
     } catch (const std::exception& e) {
@@ -557,7 +642,16 @@ void TMQTTClient::HandlePubAck(quint16 anID)
 void TMQTTClient::HandlePubRec(quint16 anID)
 {
     const QString sID = QString::number(anID);
-    if (TMQTTPacket* xPacket = InFlight->GetPacket(anID)) {
+    TMQTTPacket* xPacket = InFlight->GetPacket(anID);
+    // Only a QoS 2 PUBLISH is recorded: a PUBREC that names a SUBSCRIBE in flight must not turn
+    // it into a packet that is repeated as PUBREL and never renewed.
+    if (xPacket) {
+        const TMqttHeader xMh =
+            TMqttHeader::FromByteF(xPacket->Msg.isEmpty() ? 0 : static_cast<quint8>(xPacket->Msg[0]));
+        if (xMh.eMsgType != mtPUBLISH || xMh.eQos != qtEXACTLY_ONCE)
+            xPacket = nullptr;
+    }
+    if (xPacket) {
         xPacket->Counter = RetryTime();
         if (xPacket->Publishing) {
             xPacket->Publishing = false;
@@ -600,10 +694,24 @@ void TMQTTClient::HandleSubAck(quint16 anID, const TMQTTQosArray& QosArray)
     Debug(u"Message "_s + QString::number(anID) + u" done."_s);
     const qsizetype iLast = std::min<qsizetype>(QosArray.size() - 1, 254);
     for (qsizetype p = 0; p <= iLast; ++p)
-        for (TMQTTTopic& xEntry : Subscriptions) {
-            const quint32 iPacked = static_cast<quint32>(xEntry.iObject);
-            if ((iPacked >> 16) == anID && ((iPacked >> 8) & 0xFF) == quint32(p))
-                xEntry.iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));
+        for (qsizetype i = Subscriptions.size() - 1; i >= 0; --i) {
+            const quint32 iPacked = static_cast<quint32>(Subscriptions[i].iObject);
+            if ((iPacked >> 16) != anID || ((iPacked >> 8) & 0xFF) != quint32(p))
+                continue;
+            if (QosArray[p] == qtFAILURE) {
+                // A refused filter is not kept: renewing it after a reconnect would only be
+                // refused again.
+                Report(u"Der Broker lehnt das Abonnement \"%1\" ab (SUBACK 0x80)."_s.arg(Subscriptions[i].sText));
+                Subscriptions.removeAt(i);
+            } else if (QosArray[p] == qtReserved3) {
+                // No QoS 3 exists; what the broker granted is unknown, so nothing is recorded
+                // as granted.
+                Report(u"Der Broker beantwortet das Abonnement \"%1\" mit dem ungültigen Rückgabecode 3; es gilt "
+                       "als abgelehnt."_s.arg(Subscriptions[i].sText));
+                Subscriptions.removeAt(i);
+            } else {
+                Subscriptions[i].iObject = static_cast<int>(0xFF00u | quint32(QosArray[p] & 3));
+            }
         }
 }
 

@@ -154,13 +154,12 @@ public:
 // ===== Client session ====================================================================
 
 #include "platform/OneShotTimer.h"
+#include "platform/Transport.h"
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-class TTransport;
 
 using TMQTTClientNotifyEvent = std::function<void(QObject* Sender)>;
 using TMQTTClientDebugEvent = std::function<void(QObject* Sender, const QString& aStr)>;
@@ -170,7 +169,7 @@ QStringList xTopicLevelsF(const QString& sText);
 // MQTT filter matching with "+" and a trailing "#"; a "#" elsewhere is plain text.
 bool fTopicMatchF(const QString& sFilter, const QString& sTopic);
 
-// One MQTT 3.1 session to a broker: connects while enabled and reconnects 6 s after every
+// One MQTT 3.1 or 3.1.1 session to a broker: connects while enabled and reconnects 6 s after every
 // loss, keeps the link alive, renews its subscriptions, carries out the QoS 1 and 2 handshakes
 // both ways and re-sends unacknowledged packets on a 100 ms retry clock. It reaches the network
 // and time only through its transport and its one-shot timers, so a test can supply both.
@@ -179,8 +178,8 @@ class TMQTTClient : public QObject
     Q_OBJECT
 
 public:
-    // The program's client: TCP through QTcpSocket, timers through QTimer.
-    explicit TMQTTClient(QObject* anOwner = nullptr);
+    // The owner chooses the transport (plain or TLS, and how) and the timers; the client never
+    // builds either itself, so that no link is made past the transport it was handed.
     TMQTTClient(QObject* anOwner, std::unique_ptr<TTransport> xLink, const TOneShotTimerFactory& NewTimerF);
     ~TMQTTClient() override;
 
@@ -210,9 +209,22 @@ public:
     void SetPort(int iPort);
     bool LocalBounce() const { return FLocalBounce; }
     void SetLocalBounce(bool f) { FLocalBounce = f; }
+    // TLS or plain, and the certificates; counts from the next connect on.
+    const TTransportOptions& LinkOptions() const { return FLinkOptions; }
+    void SetLinkOptions(const TTransportOptions& xOptions) { FLinkOptions = xOptions; }
+    // MQTT 3.1 (the default) or 3.1.1; counts from the next connect on.
+    TMqttProtocolLevel ProtocolLevel() const { return Parser->ProtocolLevel(); }
+    void SetProtocolLevel(TMqttProtocolLevel eLevel) { Parser->SetProtocolLevel(eLevel); }
 
     TMQTTClientIDEvent OnClientID;
+    // Right before every connection attempt, reconnects included: the owner's last chance to
+    // change host, port, link options or protocol level for it.
+    TMQTTClientNotifyEvent OnConnecting;
     TMQTTClientDebugEvent OnDebug;
+    // What the user should read whatever the debug level: how the broker answered where the
+    // protocol leaves a choice (session present, a refused filter) and why a link failed. One
+    // German sentence per call.
+    TMQTTClientDebugEvent OnReport;
     TMQTTClientNotifyEvent OnOnline;
     TMQTTDisconnectEvent OnOffline;
     TMQTTClientNotifyEvent OnEnableChange;
@@ -232,6 +244,7 @@ public:
     void Ping();
     void SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
     void Debug(const QString& aStr);
+    void Report(const QString& sText);
 
     // Owned parts; the owner reaches the parser's OnLog and OnHeader through Parser.
     const std::unique_ptr<TMQTTParser> Parser;
@@ -247,13 +260,18 @@ private:
     void RetryTickP();
     // Starts the resting retry clock while online and enabled.
     void RetryClockWakeP();
+    // The session-present flag of a 3.1.1 CONNACK weighed against what the client asked;
+    // false when the link is being closed for it.
+    bool SessionAnsweredF();
     void DeliverP(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetained);
     void MergeSubscriptionP(const QString& aTopic, quint32 iPacked);
     void DeleteSubscriptionP(const QString& aTopic);
 
-    void HandleSessionConnected(int iError);
-    void HandleSessionClosed(int iError);
-    void HandleDataAvailable(int iError);
+    void HandleSessionConnected(const TTransportError& xError);
+    void HandleSessionClosed(const TTransportError& xError);
+    void HandleDataAvailable(const TTransportError& xError);
+    // A failed attempt, once per reason until the next accepted connection.
+    void ReportLinkErrorP(const TTransportError& xError, bool fWasOnline);
     void HandleConnAck(TMqttRcCode aCode);
     void HandlePublish(quint16 anID, const QString& aTopic, const QString& aMessage);
     void HandlePubAck(quint16 anID);
@@ -272,6 +290,9 @@ private:
     bool FGraceful = false;
     bool FLocalBounce = false;
     bool FAutoSubscribe = false;
+    TTransportOptions FLinkOptions;
+    // The link failure reported last; the same one is not repeated every 6 s.
+    TTransportError FReportedError;
     std::unique_ptr<TTransport> Link;
     // 1: connect, 2: keep-alive, 3: retry clock.
     std::unique_ptr<TOneShotTimer> xConnectTimer_;

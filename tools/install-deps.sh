@@ -18,6 +18,10 @@ packages=(
     libx11-dev libxkbcommon-dev libxkbcommon-x11-dev xkb-data libxtst-dev libxi-dev libxcb-xinput-dev
     # real peers and a desktop for the tests
     mosquitto mosquitto-clients libmosquitto-dev
+    # mosquitto's plugin headers: the 3.1.1 tests build a plugin that refuses a filter
+    mosquitto-dev
+    # certificates for the TLS tests and the TLS rows of the latency benchmark
+    openssl
     xvfb xauth x11-xkb-utils x11-utils xdotool trayer
     # the secret store of the MQTT password (QtKeychain loads libsecret) and a real Secret
     # Service for its tests

@@ -1,5 +1,7 @@
 #include "Vx/mqtt/VxMqttGuiBase.h"
 
+#include "Vx/GUI/VxIniGui.h"
+#include "Vx/GUI/VxProject.h"
 #include "Vx/GUI/VxRes.h"
 #include "Vx/core/VxConsole.h"
 #include "Vx/core/VxConsoleWin.h"
@@ -7,11 +9,13 @@
 #include "Vx/mqtt/VxMqttLiSub.h"
 #include "Vx/mqtt/VxMqttListPub.h"
 #include "Vx/mqtt/VxMqttListSub.h"
+#include "platform/ini/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +41,31 @@ TfrVxMqttGuiBase::TCredentialsSource& xCredentialsSource()
 {
     static TfrVxMqttGuiBase::TCredentialsSource x;
     return x;
+}
+
+TfrVxMqttGuiBase::TLinkSettingsSource& xLinkSettingsSource()
+{
+    static TfrVxMqttGuiBase::TLinkSettingsSource x;
+    return x;
+}
+
+// A switch of the link settings: "0" or "1" (missing: off).
+bool fLinkSwitchF(const TIniFile& xIni, const QString& sSection, const QString& sKey, QStringList& Complaints)
+{
+    const QString s = xIni.sReadStringF(sSection, sKey, u"0"_s).trimmed();
+    if (s == u"1"_s)
+        return true;
+    if (s != u"0"_s && !s.isEmpty())
+        Complaints.append(u"Einstellung [%1] %2=\"%3\" ist weder 0 noch 1; sie gilt als aus"_s.arg(sSection, sKey, s));
+    return false;
+}
+
+QString sLinkFileF(const TIniFile& xIni, const QString& sSection, const QString& sKey, QStringList& Complaints)
+{
+    const QString s = xIni.sReadStringF(sSection, sKey, QString()).trimmed();
+    if (!s.isEmpty() && !QFileInfo(s).isFile())
+        Complaints.append(u"Einstellung [%1] %2: die Datei \"%3\" gibt es nicht"_s.arg(sSection, sKey, s));
+    return s;
 }
 
 // The longest client identifier MQTT 3.1 allows.
@@ -194,6 +223,54 @@ void TfrVxMqttGuiBase::SetCredentialsSourceP(const TCredentialsSource& xSource)
     xCredentialsSource() = xSource;
 }
 
+void TfrVxMqttGuiBase::SetLinkSettingsSourceP(const TLinkSettingsSource& xSource)
+{
+    xLinkSettingsSource() = xSource;
+}
+
+TMqttLinkSettings xMqttLinkSettingsReadF(const TIniFile& xIni, const QString& sSection, QStringList& Complaints)
+{
+    TMqttLinkSettings x;
+    x.fTls = fLinkSwitchF(xIni, sSection, u"cbxMqttTls"_s, Complaints);
+    x.sCaFile = sLinkFileF(xIni, sSection, u"edMqttCaFile"_s, Complaints);
+    x.sCertFile = sLinkFileF(xIni, sSection, u"edMqttCertFile"_s, Complaints);
+    x.sKeyFile = sLinkFileF(xIni, sSection, u"edMqttKeyFile"_s, Complaints);
+    x.fV311 = fLinkSwitchF(xIni, sSection, u"cbxMqttV311"_s, Complaints);
+    return x;
+}
+
+void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqttLinkSettings& xSettings)
+{
+    xIni.WriteBoolP(sSection, u"cbxMqttTls"_s, xSettings.fTls);
+    xIni.WriteStringP(sSection, u"edMqttCaFile"_s, xSettings.sCaFile);
+    xIni.WriteStringP(sSection, u"edMqttCertFile"_s, xSettings.sCertFile);
+    xIni.WriteStringP(sSection, u"edMqttKeyFile"_s, xSettings.sKeyFile);
+    xIni.WriteBoolP(sSection, u"cbxMqttV311"_s, xSettings.fV311);
+}
+
+std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
+                                                           std::function<QString()> sPassphraseF)
+{
+    return [sSection, sPassphraseF = std::move(sPassphraseF), Logged = QStringList()]() mutable {
+        if (xIniGlobal == nullptr)
+            return TMqttLinkSettings{};
+        QStringList Complaints;
+        TMqttLinkSettings x = xMqttLinkSettingsReadF(*xIniGlobal, sSection, Complaints);
+        if (Complaints != Logged)
+            for (const QString& s : Complaints)
+                VxLogErrorP(s);
+        Logged = Complaints;
+        if (sPassphraseF)
+            x.sKeyPassphrase = sPassphraseF();
+        return x;
+    };
+}
+
+int iMqttDefaultPortF(bool fTls)
+{
+    return fTls ? 8883 : 1883;
+}
+
 QString TfrVxMqttGuiBase::sClientIdF(const QString& sComputerName, const QString& sProposed)
 {
     const QString sPrefix = u"tessaro_"_s;
@@ -215,7 +292,10 @@ void TfrVxMqttGuiBase::InitP()
     TfrVx::InitP();
 
     TClientFactory& xFactory = xClientFactory();
-    xMqtt = xFactory ? xFactory(this) : new TMQTTClient(this);
+    // The program chooses the transport; a frame never builds one past it.
+    if (!xFactory)
+        throw EOwnUnexpected(u"The MQTT panel has no client factory: the program must hand one in"_s);
+    xMqtt = xFactory(this);
     xMqtt->setObjectName(u"xMqtt"_s);
     xMqtt->SetKeepAlive(10);
     xMqtt->SetMaxRetries(8);
@@ -227,9 +307,17 @@ void TfrVxMqttGuiBase::InitP()
     xMqtt->SetLocalBounce(false);
 
     xMqtt->OnClientID = [this](QObject* Sender, QString& aClientID) { MqttClientIdP(Sender, aClientID); };
+    xMqtt->OnConnecting = [this](QObject*) { LinkSettingsLoadP(); };
     xMqtt->Parser->OnLog = [this](TMQTTParser* Sender, const TMqttHeader& xMh, quint16 anID, const QString& sTopic,
                                   const QString& sValue) { MqttLogP(Sender, xMh, anID, sTopic, sValue); };
     xMqtt->OnDebug = [this](QObject* Sender, const QString& aStr) { MqttDebugP(Sender, aStr); };
+    // What the user must read (how the broker answered, why a link failed) is logged at every
+    // debug level.
+    xMqtt->OnReport = [this](QObject*, const QString& sText) {
+        LogP(sText);
+        if (OnMqttReport)
+            OnMqttReport(this, sText);
+    };
     xMqtt->OnOnline = [this](QObject* Sender) { MqttOnlineP(Sender); };
     xMqtt->OnOffline = [this](QObject* Sender, bool Graceful) { MqttOfflineP(Sender, Graceful); };
     xMqtt->OnEnableChange = [this](QObject* Sender) { MqttEnableChangeP(Sender); };
@@ -269,6 +357,24 @@ void TfrVxMqttGuiBase::CredentialsLoadP()
     const TMqttCredentials xLogin = xSource ? xSource() : TMqttCredentials{};
     xMqtt->SetUsername(xLogin.sUsername);
     xMqtt->SetPassword(xLogin.sPassword);
+}
+
+void TfrVxMqttGuiBase::LinkSettingsLoadP()
+{
+    if (xMqtt == nullptr)
+        return;
+    const TLinkSettingsSource& xSource = xLinkSettingsSource();
+    const TMqttLinkSettings xLink = xSource ? xSource() : TMqttLinkSettings{};
+    TTransportOptions xOptions;
+    xOptions.fTls = xLink.fTls;
+    if (xLink.fTls) {
+        xOptions.sCaFile = xLink.sCaFile;
+        xOptions.sCertFile = xLink.sCertFile;
+        xOptions.sKeyFile = xLink.sKeyFile;
+        xOptions.sKeyPassphrase = xLink.sKeyPassphrase;
+    }
+    xMqtt->SetLinkOptions(xOptions);
+    xMqtt->SetProtocolLevel(xLink.fV311 ? plMQTT311 : plMQTT31);
 }
 
 void TfrVxMqttGuiBase::InitClassesP()

@@ -10,7 +10,11 @@
 // What the program hands in, before it creates the frame with TFrameVx::xCreateF:
 //   - SetClientFactoryP: how the frame's client is built (its transport and timers). The
 //     program passes the Qt transport and Qt one-shot timers; tests may pass fakes. Without a
-//     factory the client uses the Qt ones.
+//     factory InitP raises EOwnUnexpected: the frame never builds a transport of its own.
+//   - SetLinkSettingsSourceP: TLS, its certificate files and key passphrase, and the protocol
+//     level (the program's settings and secret store). Asked before every connection attempt,
+//     reconnects included, so a changed setting or a passphrase that arrived late counts from
+//     the next attempt on. Without a source the link is plain MQTT 3.1.
 //   - SetCredentialsSourceP: where the broker login comes from (the program's settings).
 //     The frame asks it in InitP and again before every connect, so a changed setting counts
 //     from the next connect on. Without a source the client connects without a login. The
@@ -46,8 +50,42 @@ class QToolButton;
 class TfrVxFrList;
 class TfrVxMqttLiPub;
 class TfrVxMqttLiSub;
+class TIniFile;
 
 using TOnMqttConnectedChange = std::function<void(QObject* Sender, bool fConnected)>;
+
+// The broker link besides host, port and login. Kept in the INI file beside the broker's other
+// settings, under the names of the option fields that show them: cbxMqttTls, edMqttCaFile,
+// edMqttCertFile, edMqttKeyFile, cbxMqttV311. The key's passphrase is never written there; the
+// secret store keeps it.
+struct TMqttLinkSettings
+{
+    bool fTls = false;
+    // Empty: the system's certificate store.
+    QString sCaFile;
+    QString sCertFile;
+    QString sKeyFile;
+    QString sKeyPassphrase;
+    // MQTT 3.1.1 instead of 3.1.
+    bool fV311 = false;
+
+    friend bool operator==(const TMqttLinkSettings&, const TMqttLinkSettings&) = default;
+};
+
+// Reads the link settings of sSection. A switch that is neither 0 nor 1 reads as off and a
+// file name that names no file is kept (the attempt then says why it fails); each gets a German
+// line in Complaints.
+TMqttLinkSettings xMqttLinkSettingsReadF(const TIniFile& xIni, const QString& sSection, QStringList& Complaints);
+// Writes them, without the passphrase.
+void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqttLinkSettings& xSettings);
+// The program's source of link settings: sSection of the INI file the main window keeps
+// (xIniGlobal; none yet: plain MQTT 3.1), the passphrase from sPassphraseF. Complaints about
+// the settings go to the log through VxLogErrorP once, not again at every reconnect while they
+// stay the same.
+std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
+                                                           std::function<QString()> sPassphraseF);
+// The port a broker listens on unless told otherwise: 8883 with TLS, else 1883.
+int iMqttDefaultPortF(bool fTls);
 
 // The broker login of the panel.
 struct TMqttCredentials
@@ -64,6 +102,7 @@ public:
     // Builds the client of a frame, owned by xOwner.
     using TClientFactory = std::function<TMQTTClient*(QObject* xOwner)>;
     using TCredentialsSource = std::function<TMqttCredentials()>;
+    using TLinkSettingsSource = std::function<TMqttLinkSettings()>;
 
     // The protocol log keeps this many lines before the newest; older ones are dropped.
     static constexpr int iLogLinesKept = 10000;
@@ -74,6 +113,7 @@ public:
     // Process-wide seams, set by the program before it creates the frame (see the top).
     static void SetClientFactoryP(const TClientFactory& xFactory);
     static void SetCredentialsSourceP(const TCredentialsSource& xSource);
+    static void SetLinkSettingsSourceP(const TLinkSettingsSource& xSource);
 
     // The client identifier built from the computer name and the identifier the client
     // proposed: "tessaro_" + computer name + "_" + proposal, with the computer name cut so
@@ -83,6 +123,9 @@ public:
 
     // Raised by ConnectedChangeP.
     TOnMqttConnectedChange OnMqttConnectedChange;
+    // Every line the client reports for the user (a refused link with its reason, how the
+    // broker answered), after it went to the log: for a status line.
+    std::function<void(QObject* Sender, const QString& sText)> OnMqttReport;
 
     QString BaseTopic() const { return sBaseTopic; }
 
@@ -187,6 +230,8 @@ protected:
 private:
     // Reads the login from the credentials source into the client.
     void CredentialsLoadP();
+    // Reads TLS and protocol level from the link settings source into the client.
+    void LinkSettingsLoadP();
     // Shows the time of the latest header in lbTimestamp.
     void TimestampShowP();
 

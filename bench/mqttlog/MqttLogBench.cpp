@@ -9,10 +9,12 @@
 
 #include "Vx/GUI/VxProject.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -78,6 +80,10 @@ int main(int argc, char** argv)
     QApplication xApp(argc, argv);
     const int iBatches = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
 
+    // The frames never connect; they still get the program's transport.
+    TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
+        return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
+    });
     std::vector<TSide> Sides{{100, nullptr, {}}, {10000, nullptr, {}}};
     for (TSide& s : Sides) {
         s.fr = TFrameVx::xCreateF<TfrVxMqttGuiBase>(nullptr);

@@ -13,11 +13,12 @@ TFakeTransport::TFakeTransport(TVirtualClock& xClock) : xCloseTimer_(xClock.xCre
 
 TFakeTransport::~TFakeTransport() = default;
 
-void TFakeTransport::ConnectP(const QString& sHost, quint16 wPort)
+void TFakeTransport::ConnectP(const QString& sHost, quint16 wPort, const TTransportOptions& xOptions)
 {
     ++iConnectCalls_;
     sLastHost_ = sHost;
     wLastPort_ = wPort;
+    LastOptions_ = xOptions;
     if (fFailNextConnect_) {
         fFailNextConnect_ = false;
         throw Exception(u"Cannot resolve %1"_s.arg(sHost));
@@ -70,10 +71,10 @@ void TFakeTransport::AcceptP(const QString& sLocalPort)
     fConnectReported_ = true;
     sLocalPort_ = sLocalPort;
     if (OnSessionConnected)
-        OnSessionConnected(0);
+        OnSessionConnected({});
 }
 
-void TFakeTransport::RefuseP(int iError)
+void TFakeTransport::RefuseP(const TTransportError& xError)
 {
     if (eState_ != TState::Connecting)
         throw Exception(u"No connection attempt to refuse"_s);
@@ -81,9 +82,9 @@ void TFakeTransport::RefuseP(int iError)
     fCloseDue_ = false;
     fConnectReported_ = true;
     if (OnSessionConnected)
-        OnSessionConnected(iError);
+        OnSessionConnected(xError);
     if (OnSessionClosed)
-        OnSessionClosed(iError);
+        OnSessionClosed(xError);
 }
 
 void TFakeTransport::FeedP(const QByteArray& Data)
@@ -92,10 +93,10 @@ void TFakeTransport::FeedP(const QByteArray& Data)
         throw Exception(u"Bytes fed to a link that is not connected"_s);
     Received_ += Data;
     if (OnDataAvailable)
-        OnDataAvailable(0);
+        OnDataAvailable({});
 }
 
-void TFakeTransport::DropP(int iError)
+void TFakeTransport::DropP(const TTransportError& xError)
 {
     if (!fCloseDue_)
         throw Exception(u"No link to drop"_s);
@@ -103,9 +104,9 @@ void TFakeTransport::DropP(int iError)
     fCloseDue_ = false;
     xCloseTimer_->StopP();
     if (!std::exchange(fConnectReported_, true) && OnSessionConnected)
-        OnSessionConnected(iError);
+        OnSessionConnected(xError);
     if (OnSessionClosed)
-        OnSessionClosed(iError);
+        OnSessionClosed(xError);
 }
 
 QList<QByteArray> TFakeTransport::TakeSentF()
@@ -120,7 +121,7 @@ void TFakeTransport::FinishCloseP()
     eState_ = TState::Closed;
     fCloseDue_ = false;
     if (!std::exchange(fConnectReported_, true) && OnSessionConnected)
-        OnSessionConnected(1);
+        OnSessionConnected({TTransportErrorKind::Network, u"Verbindungsversuch abgebrochen"_s});
     if (OnSessionClosed)
-        OnSessionClosed(0);
+        OnSessionClosed({});
 }

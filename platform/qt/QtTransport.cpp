@@ -3,15 +3,21 @@
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// An exception from the owner's handler must not unwind through QTcpSocket: its signal
+// An exception from the owner's handler must not unwind through the socket: its signal
 // bookkeeping would stay half done (readyRead, for one, would never come again). It is raised
 // again from the event loop, where the program's top-level handler sees it.
 template <class TReport> void ReportP(TReport&& Report)
@@ -24,36 +30,61 @@ template <class TReport> void ReportP(TReport&& Report)
     }
 }
 
+// The reason of a failed certificate check, as the user needs it.
+TTransportError xCertificateErrorF(const QSslError& xError, const QString& sHost)
+{
+    const QSslCertificate xCert = xError.certificate();
+    const QString sSubject = xCert.isNull() ? QString() : xCert.subjectDisplayName();
+    switch (xError.error()) {
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+        return {TTransportErrorKind::UnknownIssuer,
+                u"Das Zertifikat des Brokers (%1) stammt von einer unbekannten Zertifizierungsstelle"_s.arg(sSubject)};
+    case QSslError::CertificateExpired:
+        return {TTransportErrorKind::Expired,
+                u"Das Zertifikat des Brokers (%1) ist abgelaufen (gültig bis %2)"_s.arg(
+                    sSubject, xCert.expiryDate().toUTC().toString(u"yyyy-MM-dd HH:mm 'UTC'"_s))};
+    case QSslError::CertificateNotYetValid:
+        return {TTransportErrorKind::Expired,
+                u"Das Zertifikat des Brokers (%1) gilt erst ab %2"_s.arg(
+                    sSubject, xCert.effectiveDate().toUTC().toString(u"yyyy-MM-dd HH:mm 'UTC'"_s))};
+    case QSslError::HostNameMismatch:
+        return {TTransportErrorKind::NameMismatch,
+                u"Das Zertifikat des Brokers gilt nicht für \"%1\" (ausgestellt für %2)"_s.arg(sHost, sSubject)};
+    default:
+        return {TTransportErrorKind::TlsOther, u"Das Zertifikat des Brokers ist ungültig: "_s + xError.errorString()};
+    }
+}
+
+// An alert or a failed handshake without a certificate error, by OpenSSL's text.
+TTransportError xHandshakeErrorF(const QString& sQtText, bool fEncrypted, bool fClientCert)
+{
+    const QString s = sQtText.toLower();
+    if (s.contains(u"certificate required"_s))
+        return {TTransportErrorKind::ClientCertificateRefused,
+                u"Der Broker verlangt ein Client-Zertifikat, es ist keines eingestellt"_s};
+    if (s.contains(u"bad certificate"_s) || s.contains(u"unknown ca"_s) || s.contains(u"certificate unknown"_s) ||
+        s.contains(u"certificate expired"_s) || s.contains(u"decrypt error"_s) ||
+        (fEncrypted && s.contains(u"handshake failure"_s)))
+        return {TTransportErrorKind::ClientCertificateRefused,
+                fClientCert ? u"Der Broker lehnt das Client-Zertifikat ab (%1)"_s.arg(sQtText)
+                            : u"Der Broker verlangt ein Client-Zertifikat, es ist keines eingestellt"_s};
+    if (!fEncrypted && (s.contains(u"wrong version number"_s) || s.contains(u"unexpected eof"_s) ||
+                        s.contains(u"packet length too long"_s) || s.contains(u"record layer failure"_s) ||
+                        s.contains(u"unknown protocol"_s) || s.contains(u"http request"_s)))
+        return {TTransportErrorKind::TlsNotOffered, QString()};
+    return {TTransportErrorKind::TlsOther, u"TLS-Fehler: "_s + sQtText};
+}
+
 } // namespace
 
-TQtTransport::TQtTransport() : xSocket_(std::make_unique<QTcpSocket>())
+TQtTransport::TQtTransport() : RxChunk_(16384, Qt::Uninitialized)
 {
-    QTcpSocket* xSocket = xSocket_.get();
-    QObject::connect(xSocket, &QTcpSocket::connected, xSocket, [this] {
-        xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        fConnectedReported_ = true;
-        if (OnSessionConnected)
-            ReportP([this] { OnSessionConnected(0); });
-    });
-    QObject::connect(xSocket, &QTcpSocket::readyRead, xSocket, [this] {
-        if (OnDataAvailable)
-            ReportP([this] { OnDataAvailable(0); });
-        // An unbuffered socket that reads the end of the stream drops to unconnected quietly,
-        // without a state or error signal.
-        if (xSocket_->state() == QAbstractSocket::UnconnectedState) {
-            if (iError_ == 0)
-                iError_ = 1 + static_cast<int>(xSocket_->error());
-            HandleUnconnectedP();
-        }
-    });
-    QObject::connect(xSocket, &QTcpSocket::errorOccurred, xSocket, [this](QAbstractSocket::SocketError eError) {
-        if (iError_ == 0)
-            iError_ = 1 + static_cast<int>(eError);
-    });
-    QObject::connect(xSocket, &QTcpSocket::stateChanged, xSocket, [this](QAbstractSocket::SocketState eState) {
-        if (eState == QAbstractSocket::UnconnectedState)
-            HandleUnconnectedP();
-    });
+    NewSocketP(false);
 }
 
 TQtTransport::~TQtTransport()
@@ -63,23 +94,200 @@ TQtTransport::~TQtTransport()
     xSocket_->abort();
 }
 
-void TQtTransport::ConnectP(const QString& sHost, quint16 wPort)
+void TQtTransport::NewSocketP(bool fTls)
+{
+    if (xSocket_) {
+        xSocket_->disconnect();
+        xSocket_->abort();
+        // Not deleted here: the socket may still be on the stack of a signal it emitted.
+        xSocket_.release()->deleteLater();
+    }
+    fTls_ = fTls;
+    if (fTls)
+        xSocket_ = std::make_unique<QSslSocket>();
+    else
+        xSocket_ = std::make_unique<QTcpSocket>();
+    QTcpSocket* xSocket = xSocket_.get();
+    if (auto* xSsl = qobject_cast<QSslSocket*>(xSocket)) {
+        QObject::connect(xSsl, &QSslSocket::encrypted, xSsl, [this] { ReadyP(); });
+        QObject::connect(xSsl, &QSslSocket::sslErrors, xSsl, [this](const QList<QSslError>& Errors) {
+            // The first error that names a reason; no error is ignored, so the handshake ends.
+            for (const QSslError& x : Errors) {
+                const TTransportError xError = xCertificateErrorF(x, sHost_);
+                if (xError.eKind != TTransportErrorKind::TlsOther || &x == &Errors.constLast()) {
+                    SetErrorP(xError.eKind, xError.sText);
+                    break;
+                }
+            }
+        });
+    } else {
+        QObject::connect(xSocket, &QTcpSocket::connected, xSocket, [this] { ReadyP(); });
+    }
+    QObject::connect(xSocket, &QTcpSocket::readyRead, xSocket, [this] {
+        if (OnDataAvailable)
+            ReportP([this] { OnDataAvailable({}); });
+        // An unbuffered socket that reads the end of the stream drops to unconnected quietly,
+        // without a state or error signal.
+        if (xSocket_->state() == QAbstractSocket::UnconnectedState) {
+            NoteSocketErrorP();
+            HandleUnconnectedP();
+        }
+    });
+    QObject::connect(xSocket, &QTcpSocket::errorOccurred, xSocket,
+                     [this](QAbstractSocket::SocketError) { NoteSocketErrorP(); });
+    QObject::connect(xSocket, &QTcpSocket::stateChanged, xSocket, [this](QAbstractSocket::SocketState eState) {
+        if (eState == QAbstractSocket::UnconnectedState) {
+            NoteSocketErrorP();
+            HandleUnconnectedP();
+        }
+    });
+}
+
+void TQtTransport::ConnectP(const QString& sHost, quint16 wPort, const TTransportOptions& xOptions)
 {
     if (fCloseDue_ || xSocket_->state() != QAbstractSocket::UnconnectedState)
         throw Exception(u"The connection to %1 is still open"_s.arg(xSocket_->peerName()));
+    if (xOptions.fTls != fTls_ || fTls_)
+        NewSocketP(xOptions.fTls);
     fCloseDue_ = true;
     fConnectedReported_ = false;
     fCloseRequested_ = false;
-    iError_ = 0;
+    fPeerOnThisMachine_ = false;
+    xError_ = {};
+    sHost_ = sHost;
+    wPort_ = wPort;
     xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // Unbuffered: a write goes straight to the socket when nothing is queued, without a trip
-    // through the event loop (the read side still buffers what the owner has not read).
-    xSocket_->connectToHost(sHost, wPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!xOptions.fTls) {
+        // Unbuffered: a write goes straight to the socket when nothing is queued, without a trip
+        // through the event loop (the read side still buffers what the owner has not read).
+        xSocket_->connectToHost(sHost, wPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
+        return;
+    }
+    auto* xSsl = static_cast<QSslSocket*>(xSocket_.get());
+    try {
+        ConfigureTlsP(*xSsl, xOptions);
+    } catch (const Exception& e) {
+        // Reported as a failed attempt from the event loop, as every failure is.
+        SetErrorP(TTransportErrorKind::Settings, e.Message());
+        HandleUnconnectedP();
+        return;
+    }
+    // The name the certificate must carry is the host as given (a name or an address).
+    xSsl->connectToHostEncrypted(sHost, wPort);
+}
+
+void TQtTransport::ConfigureTlsP(QSslSocket& xSocket, const TTransportOptions& xOptions)
+{
+    if (!QSslSocket::supportsSsl())
+        throw Exception(u"TLS ist nicht verfügbar (Qt findet kein OpenSSL)"_s);
+    QSslConfiguration xConf = QSslConfiguration::defaultConfiguration();
+    xConf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!xOptions.sCaFile.isEmpty()) {
+        if (!QFile::exists(xOptions.sCaFile))
+            throw Exception(u"Die CA-Datei %1 gibt es nicht"_s.arg(xOptions.sCaFile));
+        const QList<QSslCertificate> Cas = QSslCertificate::fromPath(xOptions.sCaFile, QSsl::Pem);
+        if (Cas.isEmpty())
+            throw Exception(u"Die CA-Datei %1 enthält kein lesbares Zertifikat (PEM)"_s.arg(xOptions.sCaFile));
+        // Only these: a private CA should not widen into every authority of the system.
+        xConf.setCaCertificates(Cas);
+    }
+    if (xOptions.sCertFile.isEmpty() != xOptions.sKeyFile.isEmpty())
+        throw Exception(u"Client-Zertifikat und Schlüssel gehören zusammen; eingestellt ist nur eines von beiden"_s);
+    if (!xOptions.sCertFile.isEmpty()) {
+        const QList<QSslCertificate> Certs = QSslCertificate::fromPath(xOptions.sCertFile, QSsl::Pem);
+        if (Certs.isEmpty())
+            throw Exception(
+                u"Die Zertifikatsdatei %1 enthält kein lesbares Zertifikat (PEM)"_s.arg(xOptions.sCertFile));
+        QFile xKeyFile(xOptions.sKeyFile);
+        if (!xKeyFile.open(QIODevice::ReadOnly))
+            throw Exception(
+                u"Die Schlüsseldatei %1 ist nicht lesbar: %2"_s.arg(xOptions.sKeyFile, xKeyFile.errorString()));
+        const QByteArray xPem = xKeyFile.readAll();
+        const QByteArray xPass = xOptions.sKeyPassphrase.toUtf8();
+        QSslKey xKey(xPem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, xPass);
+        if (xKey.isNull())
+            xKey = QSslKey(xPem, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey, xPass);
+        if (xKey.isNull())
+            throw Exception(
+                u"Der Schlüssel %1 lässt sich nicht öffnen (kein RSA- oder EC-Schlüssel, oder die Passphrase "
+                "fehlt oder ist falsch)"_s.arg(xOptions.sKeyFile));
+        xConf.setLocalCertificateChain(Certs);
+        xConf.setPrivateKey(xKey);
+    }
+    xSocket.setSslConfiguration(xConf);
+}
+
+bool TQtTransport::fAddressOnThisMachineF(const QHostAddress& xAddress)
+{
+    if (xAddress.isLoopback())
+        return true;
+    const QList<QHostAddress> Own = QNetworkInterface::allAddresses();
+    return std::any_of(Own.cbegin(), Own.cend(), [&](const QHostAddress& x) { return x.isEqual(xAddress); });
+}
+
+void TQtTransport::ReadyP()
+{
+    xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    fPeerOnThisMachine_ = fAddressOnThisMachineF(xSocket_->peerAddress());
+    fConnectedReported_ = true;
+    if (OnSessionConnected)
+        ReportP([this] { OnSessionConnected({}); });
+}
+
+void TQtTransport::SetErrorP(TTransportErrorKind eKind, const QString& sText)
+{
+    if (!xError_.fFailedF())
+        xError_ = {eKind, sText};
+}
+
+void TQtTransport::NoteSocketErrorP()
+{
+    if (xError_.fFailedF())
+        return;
+    const QAbstractSocket::SocketError eError = xSocket_->error();
+    const QString sQtText = xSocket_->errorString();
+    const auto* xSsl = qobject_cast<const QSslSocket*>(xSocket_.get());
+    const bool fEncrypted = fConnectedReported_;
+    const bool fClientCert = xSsl != nullptr && !xSsl->sslConfiguration().localCertificate().isNull();
+    switch (eError) {
+    case QAbstractSocket::UnknownSocketError:
+        // Unconnected without an error: the peer closed in order, or we did.
+        if (fTls_ && !fConnectedReported_)
+            SetErrorP(TTransportErrorKind::TlsNotOffered, QString());
+        else if (!fCloseRequested_)
+            SetErrorP(TTransportErrorKind::RemoteClosed, u"Der Broker hat die Verbindung getrennt"_s);
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        SetErrorP(TTransportErrorKind::Refused, u"Verbindung abgewiesen"_s);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        SetErrorP(TTransportErrorKind::HostNotFound, u"Rechner \"%1\" nicht gefunden"_s.arg(sHost_));
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        if (fTls_ && !fConnectedReported_)
+            SetErrorP(TTransportErrorKind::TlsNotOffered, QString());
+        else
+            SetErrorP(TTransportErrorKind::RemoteClosed, u"Der Broker hat die Verbindung getrennt"_s);
+        break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: {
+        const TTransportError x = xHandshakeErrorF(sQtText, fEncrypted, fClientCert);
+        SetErrorP(x.eKind, x.sText);
+        break;
+    }
+    default:
+        SetErrorP(TTransportErrorKind::Network, sQtText);
+        break;
+    }
+    if (xError_.eKind == TTransportErrorKind::TlsNotOffered && xError_.sText.isEmpty())
+        xError_.sText =
+            u"Auf %1:%2 antwortet kein TLS (nur eine unverschlüsselte Verbindung?)"_s.arg(sHost_).arg(wPort_);
 }
 
 bool TQtTransport::fConnectedF() const
 {
-    return xSocket_->state() == QAbstractSocket::ConnectedState;
+    return fConnectedReported_ && xSocket_->state() == QAbstractSocket::ConnectedState;
 }
 
 void TQtTransport::SendP(const QByteArray& Data)
@@ -147,10 +355,13 @@ void TQtTransport::ReportClosedP()
     if (!fCloseDue_ || xSocket_->state() != QAbstractSocket::UnconnectedState)
         return;
     fCloseDue_ = false;
-    const int iError = fCloseRequested_ ? 0 : iError_;
+    const TTransportError xError = fCloseRequested_ ? TTransportError{} : xError_;
     // A failed attempt: the attempt's own report comes first, as the owner expects.
     if (!fConnectedReported_ && OnSessionConnected)
-        OnSessionConnected(iError != 0 ? iError : 1 + static_cast<int>(QAbstractSocket::UnknownSocketError));
+        OnSessionConnected(xError.fFailedF() ? xError
+                                             : TTransportError{TTransportErrorKind::Network,
+                                                               u"Verbindungsversuch ohne Ergebnis beendet"_s});
+    fConnectedReported_ = false;
     if (OnSessionClosed)
-        OnSessionClosed(iError);
+        OnSessionClosed(xError);
 }

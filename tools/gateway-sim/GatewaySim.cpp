@@ -1,6 +1,8 @@
 #include "tools/gateway-sim/GatewaySim.h"
 
 #include "platform/SysUtils.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -44,7 +46,7 @@ QString TReadingSource::sNextF()
 TGatewaySim::TGatewaySim(const TGatewaySimSettings& xSettings, std::function<void(const QString&)> xOut,
                          QObject* anOwner)
     : QObject(anOwner), xSettings_(xSettings), xOut_(std::move(xOut)), xSource_(xSettings.sValue),
-      xClient_(new TMQTTClient(this))
+      xClient_(new TMQTTClient(this, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF))
 {
     // MQTT 3.1 brokers may refuse identifiers longer than 23 characters.
     QString sMacHex = xSettings_.sMac;

@@ -2,6 +2,8 @@
 // mosquitto_sub speaking MQTT 3.1 as independent peers, and the gateway simulator.
 
 #include "mqtt/uMQTTComps.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
 #include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,7 +79,7 @@ public:
         return nullptr;
     }
 
-    TMQTTClient Client;
+    TMQTTClient Client{nullptr, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF};
     QElapsedTimer xSince;
     int iOnline = 0;
     qint64 iOnlineAtMs = -1;

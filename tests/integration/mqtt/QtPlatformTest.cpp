@@ -28,9 +28,13 @@ protected:
     void SetUp() override
     {
         Link = std::make_unique<TQtTransport>();
-        Link->OnSessionConnected = [this](int e) { Reports.push_back(u"connected %1"_s.arg(e == 0 ? 0 : 1)); };
-        Link->OnSessionClosed = [this](int e) { Reports.push_back(u"closed %1"_s.arg(e == 0 ? 0 : 1)); };
-        Link->OnDataAvailable = [this](int) { Received += Link->ReceiveAllF(); };
+        Link->OnSessionConnected = [this](const TTransportError& e) {
+            Reports.push_back(u"connected %1"_s.arg(e.fFailedF() ? 1 : 0));
+        };
+        Link->OnSessionClosed = [this](const TTransportError& e) {
+            Reports.push_back(u"closed %1"_s.arg(e.fFailedF() ? 1 : 0));
+        };
+        Link->OnDataAvailable = [this](const TTransportError&) { Received += Link->ReceiveAllF(); };
     }
 
     // Connected to a local server; xPeer is the server's end.

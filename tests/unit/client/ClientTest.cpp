@@ -213,6 +213,84 @@ TEST_F(ClientTest, RefusedAttemptsRepeatEverySixSecondsWithoutEvents)
     EXPECT_EQ(iEnableChanges, 1);
 }
 
+TEST_F(ClientTest, FailedAttemptIsReportedOncePerReasonUntilOnline)
+{
+    QStringList Reports;
+    Client->OnReport = [&](QObject*, const QString& s) { Reports.append(s); };
+    const TTransportError xExpired{TTransportErrorKind::Expired, u"Zertifikat abgelaufen"_s};
+    const TTransportError xRefused{TTransportErrorKind::Refused, u"Verbindung abgewiesen"_s};
+    Client->Activate(true);
+    // The same reason twice, another one, then the first again; then online, and the first once
+    // more after the link was lost.
+    for (const TTransportError& x : {xExpired, xExpired, xRefused, xExpired}) {
+        xClock.AdvanceP(6000);
+        Link->RefuseP(x);
+    }
+    EXPECT_EQ(
+        Reports,
+        (QStringList{u"Keine Verbindung zum Broker broker.test:1883: Zertifikat abgelaufen. Neuer Versuch in 6 s."_s,
+                     u"Keine Verbindung zum Broker broker.test:1883: Verbindung abgewiesen. Neuer Versuch in 6 s."_s,
+                     u"Keine Verbindung zum Broker broker.test:1883: Zertifikat abgelaufen. Neuer Versuch in 6 s."_s}));
+    xClock.AdvanceP(6000);
+    Link->AcceptP();
+    Link->FeedP(ConnAckAccepted);
+    ASSERT_TRUE(Client->Online());
+    // A link lost while online is the owner's to say (OnOffline).
+    Link->DropP(xExpired);
+    xClock.AdvanceP(6000);
+    Link->RefuseP(xExpired);
+    EXPECT_EQ(Reports.size(), 4);
+    EXPECT_EQ(Reports.last(), Reports.first());
+}
+
+TEST_F(ClientTest, PasswordOverAPlainLinkToAnotherMachineIsWarnedOncePerConnect)
+{
+    struct TCase
+    {
+        const char* sName;
+        bool fPeerHere;
+        bool fTls;
+        QString sUser;
+        QString sPassword;
+        TMqttProtocolLevel eLevel;
+        bool fWarned;
+    };
+    const TCase Cases[] = {
+        {"plain, other machine", false, false, u"u"_s, u"p"_s, plMQTT31, true},
+        {"plain, this machine", true, false, u"u"_s, u"p"_s, plMQTT31, false},
+        {"TLS, other machine", false, true, u"u"_s, u"p"_s, plMQTT31, false},
+        {"no password", false, false, u"u"_s, QString(), plMQTT31, false},
+        {"3.1.1 leaves a password without user out", false, false, QString(), u"p"_s, plMQTT311, false},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        RestartP();
+        QStringList Warnings;
+        Client->OnReport = [&](QObject*, const QString& s) {
+            if (s.startsWith(u"Warnung: das MQTT-Passwort"_s))
+                Warnings.append(s);
+        };
+        Link->SetPeerOnThisMachineP(c.fPeerHere);
+        Client->SetLinkOptions(TTransportOptions{c.fTls, {}, {}, {}, {}});
+        Client->SetUsername(c.sUser);
+        Client->SetPassword(c.sPassword);
+        Client->SetProtocolLevel(c.eLevel);
+        GoOnlineP();
+        // A second connect warns again, once.
+        Link->DropP();
+        xClock.AdvanceP(6000);
+        Link->AcceptP();
+        Link->FeedP(ConnAckAccepted);
+        EXPECT_EQ(Warnings.size(), c.fWarned ? 2 : 0) << Warnings.join(u'\n').toStdString();
+        if (c.fWarned) {
+            ASSERT_FALSE(Warnings.isEmpty());
+            EXPECT_EQ(Warnings.constFirst(),
+                      u"Warnung: das MQTT-Passwort geht unverschlüsselt an broker.test:1883, einen "
+                      "Rechner im Netz; mit TLS wäre es geschützt."_s);
+        }
+    }
+}
+
 TEST_F(ClientTest, ConnectRaisingIsRetriedSixSecondsLater)
 {
     Link->FailNextConnectP();
@@ -462,6 +540,22 @@ TEST_F(ClientTest, PubRecForUnknownIdentifierIsStillAnswered)
     Link->FeedP(H("50 02 00 09"));
     EXPECT_TRUE(Debugs.contains(u"REC Message 9 not found."_s));
     EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 09"));
+}
+
+TEST_F(ClientTest, PubRecNamingASubscribeLeavesItWaitingForItsSubAck)
+{
+    GoOnlineP();
+    Client->Subscribe(u"a"_s, qtAT_LEAST_ONCE);
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("82 06 00 01 00 01 61 01"));
+    Link->FeedP(H("50 02 00 01"));
+    EXPECT_TRUE(Debugs.contains(u"REC Message 1 not found."_s));
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 01"));
+    ASSERT_EQ(Client->InFlight->Count(), 1);
+    const TMQTTPacket* xStored = Client->InFlight->GetPacket(1);
+    EXPECT_TRUE(xStored != nullptr && xStored->Publishing);
+    // The SUBSCRIBE is repeated, not a PUBREL in its place.
+    xClock.AdvanceP(6000);
+    EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("8A 06 00 01 00 01 61 01"));
 }
 
 TEST_F(ClientTest, RetriesPauseWhileOfflineAndContinueAfterReconnect)

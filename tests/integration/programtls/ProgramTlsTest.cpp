@@ -1,0 +1,214 @@
+// The program over TLS: the main window offscreen, its MQTT client on the program's transport
+// and timers, the link settings read from the INI file as the program reads them, typing into a
+// recording backend on a German keyboard. A reading published on a verified TLS link is typed;
+// a broker whose certificate fails is named with its reason in the protocol log, and what is
+// published meanwhile is never typed.
+
+#include "Vx/GUI/VxIniGui.h"
+#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/mqtt/VxMqttGui.h"
+#include "app/AVxMain.h"
+#include "app/MainTessaro.h"
+#include "app/tessaroHookm.h"
+#include "mqtt/uMQTTComps.h"
+#include "platform/fake/RecordingKeyInjector.h"
+#include "platform/ini/IniFile.h"
+#include "platform/qt/QtOneShotTimer.h"
+#include "platform/qt/QtTransport.h"
+#include "tests/integration/brokerlink/TlsBroker.h"
+#include "tests/integration/mqtt/BrokerProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using TestSupport::fWaitForF;
+
+// GCC's null-dereference analysis reports QPointer and QString internals inlined into the test
+// bodies (false positives at -O2).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#endif
+
+namespace {
+
+const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
+
+// The text that a list of key events types on a keyboard.
+QString sTypedTextF(const TKeyboardView& xView, const std::vector<TKeyEventList>& Batches)
+{
+    xkb_state* xState = xkb_state_new(xView.xKeymap.get());
+    QString sText;
+    for (const TKeyEventList& Events : Batches)
+        for (const TKeyEvent& e : Events) {
+            const xkb_keycode_t iCode = e.wScan + 8u;
+            if (e.fDown) {
+                char s[16] = {};
+                xkb_state_key_get_utf8(xState, iCode, s, sizeof s);
+                sText += QString::fromUtf8(s);
+            }
+            xkb_state_update_key(xState, iCode, e.fDown ? XKB_KEY_DOWN : XKB_KEY_UP);
+        }
+    xkb_state_unref(xState);
+    return sText;
+}
+
+class ProgramTls : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        HookLibInitP(u"/nonexistent/libtessaroHook.so"_s, [](const QString&) {});
+        xBroker = new TTlsBroker;
+        if (!xBroker->fStartF()) {
+            delete xBroker;
+            xBroker = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete xBroker;
+        xBroker = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(xBroker, nullptr) << "the TLS broker did not start";
+        ASSERT_TRUE(xConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xConfigHome.path()));
+        // As the program hands them in (app/main.cpp).
+        TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
+            return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
+        });
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(xIniLinkSettingsSourceF(u"Main"_s, [] { return QString(); }));
+        xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
+        TVxKeyboard::SetInjectorP(xKeys);
+    }
+
+    void TearDown() override
+    {
+        if (fm)
+            fm->DestroyP();
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
+        TfrVxMqttGuiBase::SetClientFactoryP({});
+        TVxKeyboard::SetInjectorP(nullptr);
+    }
+
+    // The window with TLS to eListener, trusting the CA in sCaFile.
+    void CreateP(TTlsBroker::TListener eListener, const QString& sCaFile)
+    {
+        const QString sIni =
+            sDataDirF() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".ini"_s;
+        QDir().mkpath(QFileInfo(sIni).path());
+        QFile xFile(sIni);
+        ASSERT_TRUE(xFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xFile.write(u"[General]\nMinimize=0\n[Main]\nedMqttServer=127.0.0.1\nedMqttPort=%1\n"
+                    "edToken2nd=AB:CD:EF:01:02:03\ncbxMeasConvert=0\ncbxResAddCr=0\ncbxMqttTls=1\nedMqttCaFile=%2\n"_s
+                        .arg(xBroker->wPortF(eListener))
+                        .arg(sCaFile)
+                        .toUtf8());
+        xFile.close();
+        fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        fm->show();
+        QApplication::processEvents();
+        // Readings are typed only while another window is active.
+        xOther.show();
+        QApplication::setActiveWindow(&xOther);
+    }
+
+    bool fSubscribedF()
+    {
+        return fWaitForF(
+            [&] {
+                TMQTTSubscriptionState x;
+                return fm->frMqtt->xMqtt->Online() && fSubscriptionStateF(*fm->frMqtt->xMqtt, sValueTopic, x) &&
+                       x.fAcknowledgedF();
+            },
+            15000);
+    }
+
+    // A reading published through the verified listener, as an independent peer.
+    bool fPublishF(const QString& sValue)
+    {
+        return TestSupport::fRunF(sProgramPathF(u"mosquitto_pub"_s),
+                                  {u"-V"_s, u"mqttv31"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s,
+                                   QString::number(xBroker->wPortF(TTlsBroker::lnGood)), u"--cafile"_s,
+                                   xBroker->sFileF(u"ca.crt"_s), u"-t"_s, sValueTopic, u"-m"_s, sValue});
+    }
+
+    QString sTypedF() { return sTypedTextF(xKeys->xView, xKeys->Sent); }
+    QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
+
+    static TTlsBroker* xBroker;
+    QTemporaryDir xConfigHome;
+    std::shared_ptr<TRecordingKeyInjector> xKeys;
+    TfmMain* fm = nullptr;
+    QWidget xOther;
+};
+
+TTlsBroker* ProgramTls::xBroker = nullptr;
+
+TEST_F(ProgramTls, ReadingIsTypedOverAVerifiedLink)
+{
+    CreateP(TTlsBroker::lnGood, xBroker->sFileF(u"ca.crt"_s));
+    ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
+    ASSERT_TRUE(fPublishF(u"12.345"_s));
+    EXPECT_TRUE(fWaitForF([&] { return sTypedF() == u"12.345"_s; }, 10000)) << sTypedF().toStdString() << "\n"
+                                                                            << sLogF().toStdString();
+    EXPECT_FALSE(sLogF().contains(u"Keine Verbindung"_s)) << sLogF().toStdString();
+}
+
+TEST_F(ProgramTls, RefusedBrokerIsNamedInTheLogAndNothingIsTyped)
+{
+    struct TCase
+    {
+        const char* sName;
+        TTlsBroker::TListener eListener;
+        QString sReason;
+    };
+    const TCase Cases[] = {
+        {"expired", TTlsBroker::lnExpired, u"ist abgelaufen"_s},
+        {"other name", TTlsBroker::lnOtherName, u"gilt nicht für \"127.0.0.1\""_s},
+        {"client certificate required", TTlsBroker::lnClientCert, u"verlangt ein Client-Zertifikat"_s},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        CreateP(c.eListener, xBroker->sFileF(u"ca.crt"_s));
+        const QString sLine = u"Keine Verbindung zum Broker 127.0.0.1:%1 (TLS): "_s.arg(xBroker->wPortF(c.eListener));
+        ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(sLine); }, 15000)) << sLogF().toStdString();
+        EXPECT_TRUE(sLogF().contains(c.sReason)) << sLogF().toStdString();
+        EXPECT_FALSE(fm->frMqtt->xMqtt->Online());
+        fm->DestroyP();
+        fm = nullptr;
+    }
+    EXPECT_TRUE(xKeys->Sent.empty());
+}
+
+TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)
+{
+    // The other CA's broker is refused until the settings trust that CA; the reconnect then
+    // gets through. What was published before was never the program's to type.
+    CreateP(TTlsBroker::lnOtherCa, xBroker->sFileF(u"ca.crt"_s));
+    ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(u"unbekannten Zertifizierungsstelle"_s); }, 15000))
+        << sLogF().toStdString();
+    ASSERT_TRUE(
+        TestSupport::fRunF(sProgramPathF(u"mosquitto_pub"_s), {u"-V"_s, u"mqttv31"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s,
+                                                               QString::number(xBroker->wPortF(TTlsBroker::lnPlain)),
+                                                               u"-t"_s, sValueTopic, u"-m"_s, u"1.111"_s}));
+    xIniGlobal->WriteStringP(u"Main"_s, u"edMqttCaFile"_s, xBroker->sFileF(u"other-ca.crt"_s));
+    ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
+    ASSERT_TRUE(fPublishF(u"2.222"_s));
+    ASSERT_TRUE(fWaitForF([&] { return !xKeys->Sent.empty(); }, 10000)) << sLogF().toStdString();
+    EXPECT_EQ(sTypedF(), u"2.222"_s);
+    // For a look at the log: the refusal, then the session.
+    QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+    fm->frMqtt->resize(900, 500);
+    EXPECT_TRUE(fm->frMqtt->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/program_tls_log.png"_s));
+}
+
+} // namespace
