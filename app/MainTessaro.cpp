@@ -1098,4 +1098,6 @@ void TfmMain::MeasBlinkP()
 void TfmMain::MeasStatusP(const QString& sText)
 {
     edStat->setText(sText);
+    // A line longer than the window shows its beginning (the subject), not its end.
+    edStat->setCursorPosition(0);
 }

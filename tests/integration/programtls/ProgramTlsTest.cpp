@@ -200,6 +200,7 @@ TEST_F(ProgramTls, RefusedBrokerIsNamedInTheLogAndNothingIsTyped)
         ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(sLine); }, 15000)) << sLogF().toStdString();
         EXPECT_TRUE(fRefusalShownF(c.sReason)) << sLogF().toStdString() << "\nstatus: " << sStatusF().toStdString();
         EXPECT_TRUE(sStatusF().startsWith(sLine)) << sStatusF().toStdString();
+        EXPECT_EQ(fm->edStat->cursorPosition(), 0); // the line's beginning in sight
         EXPECT_FALSE(fm->frMqtt->xMqtt->Online());
         fm->DestroyP();
         fm = nullptr;
