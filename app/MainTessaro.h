@@ -1,15 +1,17 @@
 #pragma once
 // The main window of Tessaro: the tray window with the options page (a group per subject: the
-// broker and its login; the instrument MAC, the measurement hotkey and the answer watchdog; what
-// a reading types and at what pace; the audit file), the "MQTT" page with the measurement frame,
-// the settings store of the options, the wiring between options and connection (every change of
-// server, port or login reconnects; a changed MAC moves the subscriptions on the running
+// broker, its login and the link's TLS and protocol level; the instrument MAC, the measurement
+// hotkey and the answer watchdog; what a reading types and at what pace; the audit file), the
+// "MQTT" page with the measurement frame, the settings store of the options, the wiring between
+// options and connection (every change of server, port, login or link reconnects, the link's
+// settings written to the INI file first; a changed MAC moves the subscriptions on the running
 // connection), the learning of the instrument MAC from the first matching topic, where the
 // records of readings and requests go (log, status line, audit file, fly-out, error icon), and
-// the keyboard hook whose messages become measurement requests when they match the hotkey. In a Wayland session, where
-// the hook hears no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal instead, and
-// the trigger it granted is shown beside the hotkey field. Requests from outside
-// (`tessaro --request-reading`) and a second start reach the window through the session bus.
+// the keyboard hook whose messages become measurement requests when they match the hotkey. In a
+// Wayland session, where the hook hears no keys of other windows, the desktop binds the hotkey
+// through the GlobalShortcuts portal instead, and the trigger it granted is shown beside the
+// hotkey field. Requests from outside (`tessaro --request-reading`) and a second start reach the
+// window through the session bus.
 
 #include "Vx/GUI/VxMainTnaFly.h"
 #include "Vx/mqtt/VxMqttGui.h"
