@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
@@ -220,6 +223,50 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     edMqttPassword = xEditF(gbxBroker, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), 16);
     edMqttPassword->setEchoMode(QLineEdit::Password);
     frmBroker->addRow(lbMqttPassword, edMqttPassword);
+    // The link: TLS and its files, then the protocol level.
+    cbxMqttTls = xCheckF(gbxBroker, u"cbxMqttTls"_s, u"TLS"_s, false);
+    cbxMqttTls->setToolTip(u"Verschlüsselte Verbindung; der Broker muss sich mit einem Zertifikat für seinen Namen "
+                           u"ausweisen."_s);
+    frmBroker->addRow(cbxMqttTls);
+    const auto xFileRowF = [this](QLabel*& lb, QLineEdit*& ed, QToolButton*& btn, const QString& sName,
+                                  const QString& sCaption, const QString& sFilter) {
+        lb = xLabelF(gbxBroker, u"lb"_s + sName, sCaption);
+        ed = xEditF(gbxBroker, u"ed"_s + sName, QString(), 16);
+        btn = new QToolButton(gbxBroker);
+        btn->setObjectName(u"btn"_s + sName);
+        btn->setFont(font());
+        btn->setText(u"…"_s);
+        btn->setToolTip(sCaption + u": Datei wählen"_s);
+        QLineEdit* xEdit = ed;
+        connect(btn, &QToolButton::clicked, this,
+                [this, xEdit, sCaption, sFilter] { MqttPickFileP(xEdit, sCaption, sFilter); });
+        auto* w = new QWidget(gbxBroker);
+        auto* xLayout = new QHBoxLayout(w);
+        xLayout->setContentsMargins(0, 0, 0, 0);
+        xLayout->addWidget(ed, 1);
+        xLayout->addWidget(btn);
+        frmBroker->addRow(lb, w);
+    };
+    const QString sPemFilter = u"Zertifikate (*.pem *.crt *.cer);;Alle Dateien (*)"_s;
+    xFileRowF(lbMqttCaFile, edMqttCaFile, btnMqttCaFile, u"MqttCaFile"_s, u"CA-Zertifikate"_s, sPemFilter);
+    edMqttCaFile->setPlaceholderText(u"die des Systems"_s);
+    xFileRowF(lbMqttCertFile, edMqttCertFile, btnMqttCertFile, u"MqttCertFile"_s, u"Client-Zertifikat"_s, sPemFilter);
+    edMqttCertFile->setPlaceholderText(u"keins"_s);
+    xFileRowF(lbMqttKeyFile, edMqttKeyFile, btnMqttKeyFile, u"MqttKeyFile"_s, u"Client-Schlüssel"_s,
+              u"Schlüssel (*.pem *.key);;Alle Dateien (*)"_s);
+    lbMqttKeyPassphrase = xLabelF(gbxBroker, u"lbMqttKeyPassphrase"_s, u"Schlüssel-Passphrase"_s);
+    edMqttKeyPassphrase = xEditF(gbxBroker, u"edMqttKeyPassphrase"_s, QString(), 16);
+    edMqttKeyPassphrase->setEchoMode(QLineEdit::Password);
+    edMqttKeyPassphrase->setToolTip(
+        u"Wird im Schlüsselbund des Systems gespeichert, nicht in der Einstellungsdatei."_s);
+    frmBroker->addRow(lbMqttKeyPassphrase, edMqttKeyPassphrase);
+    lbMqttLevel = xLabelF(gbxBroker, u"lbMqttLevel"_s, u"Protokoll"_s);
+    cbMqttLevel = new QComboBox(gbxBroker);
+    cbMqttLevel->setObjectName(u"cbMqttLevel"_s);
+    cbMqttLevel->setFont(font());
+    cbMqttLevel->addItems({u"MQTT 3.1"_s, u"MQTT 3.1.1"_s});
+    cbMqttLevel->setToolTip(u"MQTT 3.1.1 für Broker, die MQTT 3.1 nicht mehr annehmen."_s);
+    frmBroker->addRow(lbMqttLevel, cbMqttLevel);
     xLeft->addWidget(gbxBroker);
 
     // The instrument and its requests.
@@ -343,19 +390,33 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     Image1->adjustSize();
 
     // Tab order of the options page: column by column, as it reads.
-    QWidget* const TabOrder[] = {cbxMinimize,  edMqttServer,      edMqttPort,
-                                 edMqttUser,   edMqttPassword,    edBaseTopic1st,
-                                 edToken2nd,   cbxHotkeyMeas,     frVxKeyboardHotkeyMeas->edHotkey,
-                                 edAnswerS,    cbxResToKey,       cbxMeasConvert,
-                                 cbxMeasText,  cbKeyAfter,        cbPace,
-                                 edKeyDelayMs, edKeyAfterPauseMs, cbxAudit,
-                                 pnlVersion,   edKeystrokeMs};
+    QWidget* const TabOrder[] = {cbxMinimize,         edMqttServer,      edMqttPort,
+                                 edMqttUser,          edMqttPassword,    cbxMqttTls,
+                                 edMqttCaFile,        btnMqttCaFile,     edMqttCertFile,
+                                 btnMqttCertFile,     edMqttKeyFile,     btnMqttKeyFile,
+                                 edMqttKeyPassphrase, cbMqttLevel,       edBaseTopic1st,
+                                 edToken2nd,          cbxHotkeyMeas,     frVxKeyboardHotkeyMeas->edHotkey,
+                                 edAnswerS,           cbxResToKey,       cbxMeasConvert,
+                                 cbxMeasText,         cbKeyAfter,        cbPace,
+                                 edKeyDelayMs,        edKeyAfterPauseMs, cbxAudit,
+                                 pnlVersion,          edKeystrokeMs};
     for (std::size_t i = 1; i < std::size(TabOrder); ++i)
         setTabOrder(TabOrder[i - 1], TabOrder[i]);
 
     for (QLineEdit* ed : {edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
         connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
     connect(edToken2nd, &QLineEdit::textChanged, this, [this] { edToken2ndChange(); });
+    connect(cbxMqttTls, &QCheckBox::toggled, this, [this] { cbxMqttTlsClick(); });
+    for (QLineEdit* ed : {edMqttCaFile, edMqttCertFile, edMqttKeyFile})
+        connect(ed, &QLineEdit::textChanged, this, [this] { MqttLinkChange(); });
+    connect(cbMqttLevel, &QComboBox::currentIndexChanged, this, [this] { MqttLinkChange(); });
+    // The passphrase counts from the next attempt on (the link's source reads the field); the
+    // secret store gets it when the user leaves the field, on minimise and at the end.
+    connect(edMqttKeyPassphrase, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
+    connect(edMqttKeyPassphrase, &QLineEdit::editingFinished, this, [this] {
+        if (xKeyPassphrase != nullptr && xKeyPassphrase->fLoadedF())
+            xKeyPassphrase->SaveP(edMqttKeyPassphrase->text());
+    });
     connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
     connect(cbKeyAfter, &QComboBox::currentIndexChanged, this, [this] { cbKeyAfterChange(); });
     connect(cbxResAddCr, &QCheckBox::toggled, this, [this] { cbxResAddCrClick(); });
@@ -365,6 +426,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     connect(cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
     // After the frame's own handler, which derives the modifiers and the key from the text.
     connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
+
+    MqttLinkShowP();
 
     // The frame's login comes from the two edits, asked before every connect.
     TfrVxMqttGuiBase::SetCredentialsSourceP([this] {
@@ -405,6 +468,9 @@ void TfmMain::InitP()
     if (xFr != nullptr) {
         xFr->xHost = this;
         SetAlignP(xFr, TAlign::alClient);
+        // Why the broker was not reached (a refused certificate ...) and how it answered: on the
+        // status line too, where the user looks first; the frame has logged it already.
+        xFr->OnMqttReport = [this](QObject*, const QString& sText) { MeasStatusP(sText); };
     }
 
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())
@@ -613,6 +679,12 @@ void TfmMain::FormCreate()
         if (edMqttPassword->text() != sPassword)
             edMqttPassword->setText(sPassword);
     });
+    // Likewise the key's passphrase, unless the user has typed one meanwhile.
+    xKeyPassphrase = new TTlsKeyPassphrase(sDataDir, this);
+    xKeyPassphrase->LoadP([this] {
+        if (edMqttKeyPassphrase->text().isEmpty() && !xKeyPassphrase->sPassphraseF().isEmpty())
+            edMqttKeyPassphrase->setText(xKeyPassphrase->sPassphraseF());
+    });
 }
 
 void TfmMain::FormDestroy()
@@ -624,6 +696,9 @@ void TfmMain::FormDestroy()
     HookRemoveP();
     if (xPassword)
         xPassword->SaveP(edMqttPassword->text(), true);
+    // Before the store answered it may hold another passphrase than the empty field.
+    if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
+        xKeyPassphrase->SaveP(edMqttKeyPassphrase->text(), true);
     OptionsSaveP();
     xConf.reset();
     xAudit_.reset();
@@ -649,6 +724,8 @@ void TfmMain::AppMinimizeP(QObject* Sender)
     OptionsSaveP();
     if (xPassword)
         xPassword->SaveP(edMqttPassword->text());
+    if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
+        xKeyPassphrase->SaveP(edMqttKeyPassphrase->text());
 }
 
 void TfmMain::LogP(const QString& sIn)
@@ -662,6 +739,73 @@ void TfmMain::LogP(const QString& sIn)
 void TfmMain::edMqttConfigChange()
 {
     MqttConfigApplyP();
+}
+
+std::function<TMqttLinkSettings()> TfmMain::xLinkSettingsSourceF()
+{
+    return xIniLinkSettingsSourceF(u"Main"_s, [] {
+        return fmMain != nullptr && fmMain->edMqttKeyPassphrase != nullptr ? fmMain->edMqttKeyPassphrase->text()
+                                                                           : QString();
+    });
+}
+
+TMqttLinkSettings TfmMain::MqttLinkOfPageF() const
+{
+    TMqttLinkSettings x;
+    x.fTls = cbxMqttTls->isChecked();
+    x.sCaFile = edMqttCaFile->text().trimmed();
+    x.sCertFile = edMqttCertFile->text().trimmed();
+    x.sKeyFile = edMqttKeyFile->text().trimmed();
+    x.fV311 = cbMqttLevel->currentIndex() == 1;
+    return x;
+}
+
+void TfmMain::MqttLinkShowP()
+{
+    const bool fTls = cbxMqttTls->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{lbMqttCaFile, edMqttCaFile, btnMqttCaFile, lbMqttCertFile,
+                                                      edMqttCertFile, btnMqttCertFile, lbMqttKeyFile, edMqttKeyFile,
+                                                      btnMqttKeyFile, lbMqttKeyPassphrase, edMqttKeyPassphrase})
+        w->setEnabled(fTls);
+    const QString sDefault = QString::number(iMqttDefaultPortF(fTls));
+    lbMqttPortHint->setText(u"Default: "_s + sDefault);
+    edMqttPort->setPlaceholderText(sDefault);
+}
+
+void TfmMain::MqttLinkChange()
+{
+    MqttLinkShowP();
+    if (fLinkLoading_)
+        return;
+    // Written through at once: the link's source reads the INI file at every attempt, and the
+    // program may end without an orderly close.
+    if (xIni != nullptr && xConf) {
+        try {
+            MqttLinkSettingsWriteP(*xIni, xConf->sKeyBase, MqttLinkOfPageF());
+        } catch (const Exception& e) {
+            VxLogErrorP(u"Einstellungen der Broker-Verbindung nicht gespeichert: "_s + e.Message());
+        }
+    }
+    MqttConfigApplyP();
+}
+
+void TfmMain::cbxMqttTlsClick()
+{
+    if (!fLinkLoading_) {
+        // A port that is still the other way's default follows; one the user chose stays.
+        const bool fTls = cbxMqttTls->isChecked();
+        if (edMqttPort->text().trimmed() == QString::number(iMqttDefaultPortF(!fTls)))
+            edMqttPort->setText(QString::number(iMqttDefaultPortF(fTls)));
+    }
+    MqttLinkChange();
+}
+
+void TfmMain::MqttPickFileP(QLineEdit* ed, const QString& sCaption, const QString& sFilter)
+{
+    const QString sFile = OnPickFile ? OnPickFile(sCaption, sFilter, ed->text())
+                                     : QFileDialog::getOpenFileName(this, sCaption, ed->text(), sFilter);
+    if (!sFile.isEmpty())
+        ed->setText(QDir::toNativeSeparators(sFile));
 }
 
 void TfmMain::edKeystrokeMsChange()
@@ -680,7 +824,7 @@ void TfmMain::MqttConfigApplyP()
     bool fOk = false;
     int iPort = edMqttPort->text().toInt(&fOk);
     if (!fOk || iPort < 1 || iPort > 65535)
-        iPort = 1883;
+        iPort = iMqttDefaultPortF(cbxMqttTls->isChecked());
     xFr->xMqtt->SetPort(iPort);
     if (!fMacApplyF())
         return;
@@ -902,6 +1046,19 @@ void TfmMain::OptionsLoadP()
 {
     if (xIni == nullptr || !xConf)
         return;
+    // The broker link as the link itself reads it; its complaints (a value neither 0 nor 1, a
+    // missing file) are logged by the link's source at the first attempt.
+    QStringList Complaints;
+    const TMqttLinkSettings xLink = xMqttLinkSettingsReadF(*xIni, xConf->sKeyBase, Complaints);
+    fLinkLoading_ = true;
+    cbxMqttTls->setChecked(xLink.fTls);
+    edMqttCaFile->setText(xLink.sCaFile);
+    edMqttCertFile->setText(xLink.sCertFile);
+    edMqttKeyFile->setText(xLink.sKeyFile);
+    cbMqttLevel->setCurrentIndex(xLink.fV311 ? 1 : 0);
+    fLinkLoading_ = false;
+    MqttLinkShowP();
+
     const QString sName = xIni->sReadStringF(xConf->sKeyBase, u"cbKeyAfter"_s, QString());
     if (sName.isEmpty())
         return; // earlier versions: cbxResAddCr has set the key already
@@ -921,6 +1078,11 @@ void TfmMain::OptionsSaveP()
     } catch (const Exception& e) {
         VxLogErrorP(u"Taste nach Messwert nicht gespeichert: "_s + e.Message());
     }
+    try {
+        MqttLinkSettingsWriteP(*xIni, xConf->sKeyBase, MqttLinkOfPageF());
+    } catch (const Exception& e) {
+        VxLogErrorP(u"Einstellungen der Broker-Verbindung nicht gespeichert: "_s + e.Message());
+    }
 }
 
 bool TfmMain::fOwnWindowActiveF() const
@@ -936,4 +1098,6 @@ void TfmMain::MeasBlinkP()
 void TfmMain::MeasStatusP(const QString& sText)
 {
     edStat->setText(sText);
+    // A line longer than the window shows its beginning (the subject), not its end.
+    edStat->setCursorPosition(0);
 }

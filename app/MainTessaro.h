@@ -1,15 +1,17 @@
 #pragma once
 // The main window of Tessaro: the tray window with the options page (a group per subject: the
-// broker and its login; the instrument MAC, the measurement hotkey and the answer watchdog; what
-// a reading types and at what pace; the audit file), the "MQTT" page with the measurement frame,
-// the settings store of the options, the wiring between options and connection (every change of
-// server, port or login reconnects; a changed MAC moves the subscriptions on the running
+// broker, its login and the link's TLS and protocol level; the instrument MAC, the measurement
+// hotkey and the answer watchdog; what a reading types and at what pace; the audit file), the
+// "MQTT" page with the measurement frame, the settings store of the options, the wiring between
+// options and connection (every change of server, port, login or link reconnects, the link's
+// settings written to the INI file first; a changed MAC moves the subscriptions on the running
 // connection), the learning of the instrument MAC from the first matching topic, where the
 // records of readings and requests go (log, status line, audit file, fly-out, error icon), and
-// the keyboard hook whose messages become measurement requests when they match the hotkey. In a Wayland session, where
-// the hook hears no keys of other windows, the desktop binds the hotkey through the GlobalShortcuts portal instead, and
-// the trigger it granted is shown beside the hotkey field. Requests from outside
-// (`tessaro --request-reading`) and a second start reach the window through the session bus.
+// the keyboard hook whose messages become measurement requests when they match the hotkey. In a
+// Wayland session, where the hook hears no keys of other windows, the desktop binds the hotkey
+// through the GlobalShortcuts portal instead, and the trigger it granted is shown beside the
+// hotkey field. Requests from outside (`tessaro --request-reading`) and a second start reach the
+// window through the session bus.
 
 #include "Vx/GUI/VxMainTnaFly.h"
 #include "Vx/mqtt/VxMqttGui.h"
@@ -27,6 +29,8 @@ class QLabel;
 class QLineEdit;
 class TAuditFile;
 class TMqttPassword;
+class TTlsKeyPassphrase;
+class QToolButton;
 class TGlobalShortcuts;
 class TRegConfig;
 class TSessionService;
@@ -74,9 +78,13 @@ public:
     void DesktopStatusP(const QString& sLine);
     QAction* acDesktopRetry = nullptr;
 
-    // Server, port (1883 unless the text is a port number), base topic, then disconnect and
-    // connect.
+    // Server, port (iMqttDefaultPortF of the TLS box unless the text is a port number), base
+    // topic, then disconnect and connect.
     void MqttConfigApplyP();
+    // The program's source of link settings for the MQTT panel: the INI section "Main", which the
+    // options page writes through at every change, and the key's passphrase from the page's field
+    // (none without a main window).
+    static std::function<TMqttLinkSettings()> xLinkSettingsSourceF();
     // The base topic from the MAC, on the running connection; false (and the MAC dropped with
     // a log and status line) for a MAC that cannot stand in a topic.
     bool fMacApplyF();
@@ -93,6 +101,8 @@ public:
     std::unique_ptr<TRegConfig> xConf;
     // The broker password in the system's secret store.
     TMqttPassword* xPassword = nullptr;
+    // The passphrase of the TLS client key in the system's secret store.
+    TTlsKeyPassphrase* xKeyPassphrase = nullptr;
 
     // Components added to the tray window's design, in the order of the design.
     QAction* mniLogClear = nullptr;
@@ -125,6 +135,27 @@ public:
     QLineEdit* edMqttUser = nullptr;
     QLabel* lbMqttPassword = nullptr;
     QLineEdit* edMqttPassword = nullptr;
+    // The broker link: TLS with its certificate files and the key's passphrase (enabled only
+    // while TLS is ticked), and the protocol level. In the INI file under the keys cbxMqttTls,
+    // edMqttCaFile, edMqttCertFile, edMqttKeyFile and cbxMqttV311 (the combo box: 1 for
+    // MQTT 3.1.1); the passphrase only in the secret store.
+    QCheckBox* cbxMqttTls = nullptr;
+    QLabel* lbMqttCaFile = nullptr;
+    QLineEdit* edMqttCaFile = nullptr; // empty: the system's certificate store
+    QToolButton* btnMqttCaFile = nullptr;
+    QLabel* lbMqttCertFile = nullptr;
+    QLineEdit* edMqttCertFile = nullptr;
+    QToolButton* btnMqttCertFile = nullptr;
+    QLabel* lbMqttKeyFile = nullptr;
+    QLineEdit* edMqttKeyFile = nullptr;
+    QToolButton* btnMqttKeyFile = nullptr;
+    QLabel* lbMqttKeyPassphrase = nullptr;
+    QLineEdit* edMqttKeyPassphrase = nullptr;
+    QLabel* lbMqttLevel = nullptr;
+    QComboBox* cbMqttLevel = nullptr; // "MQTT 3.1", "MQTT 3.1.1"
+    // Picks a file for a file field of the broker link; the dialog by default. Tests hand in
+    // their own (caption, filter, current file name; empty: cancelled).
+    std::function<QString(const QString& sCaption, const QString& sFilter, const QString& sCurrent)> OnPickFile;
 
     // The options page's layout: a scrolled panel with a group per subject, each a form of
     // label and control rows. A new option is a row in its group's form.
@@ -195,6 +226,10 @@ protected:
     void tmInitTimer() override;
 
     void edMqttConfigChange();
+    // A field of the broker link changed: written to the INI file, then reconnect.
+    void MqttLinkChange();
+    // TLS switched on or off by the user: the port follows when it was the other default.
+    void cbxMqttTlsClick();
     void edToken2ndChange();
     void cbKeyAfterChange();
     void cbxResAddCrClick();
@@ -217,7 +252,15 @@ private:
     QString sShortcutTrigger_; // the preferred trigger of the newest bind
     bool fShortcutBound_ = false;
 
-    // The options the settings store cannot keep itself (the key after the value).
+    // The link settings as the page shows them (without the passphrase), and the page's TLS-only
+    // fields enabled as TLS is ticked, the port hint after the default port.
+    TMqttLinkSettings MqttLinkOfPageF() const;
+    void MqttLinkShowP();
+    void MqttPickFileP(QLineEdit* ed, const QString& sCaption, const QString& sFilter);
+    bool fLinkLoading_ = false; // the fields are being loaded: no write, no port change
+
+    // The options the settings store cannot keep itself (the key after the value, the broker
+    // link, which is read as the link reads it).
     void OptionsLoadP();
     void OptionsSaveP();
     // The record's line in the audit file, while it is switched on.

@@ -148,23 +148,32 @@ TTlsKeyPassphrase::TTlsKeyPassphrase(const QString& sKey, QObject* xOwner)
 {
 }
 
-void TTlsKeyPassphrase::LoadP()
+void TTlsKeyPassphrase::LoadP(std::function<void()> Done)
 {
-    xStore_.ReadP([this](TSecretStore::TReadResult eResult, const QString& sSecret, const QString& sError) {
+    xStore_.ReadP([this, Done = std::move(Done)](TSecretStore::TReadResult eResult, const QString& sSecret,
+                                                 const QString& sError) {
         fLoaded_ = true;
         if (eResult == TSecretStore::TReadResult::Found)
             sPassphrase_ = sSecret;
         else if (eResult == TSecretStore::TReadResult::Unavailable)
             VxLogErrorP(u"TLS-Schlüssel: kein Schlüsselbund erreichbar (%1), der Schlüssel wird ohne Passphrase "
                         "geöffnet"_s.arg(sError));
+        if (Done)
+            Done();
     });
 }
 
-void TTlsKeyPassphrase::SaveP(const QString& sPassphrase)
+void TTlsKeyPassphrase::SaveP(const QString& sPassphrase, bool fWait)
 {
     if (sPassphrase == sPassphrase_)
         return;
     sPassphrase_ = sPassphrase;
+    if (fWait) {
+        QString sError;
+        if (!xStore_.fWriteAndWaitF(sPassphrase, 5000, sError))
+            VxLogErrorP(u"TLS-Schlüssel: Passphrase nicht gespeichert (%1)"_s.arg(sError));
+        return;
+    }
     xStore_.WriteP(sPassphrase, [](bool fOk, const QString& sError) {
         if (!fOk)
             VxLogErrorP(u"TLS-Schlüssel: Passphrase nicht gespeichert (%1)"_s.arg(sError));

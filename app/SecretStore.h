@@ -81,9 +81,11 @@ public:
     // sKey tells settings folders apart, as for the MQTT password.
     TTlsKeyPassphrase(const QString& sKey, QObject* xOwner = nullptr);
 
-    void LoadP();
-    // Stores sPassphrase when it differs from what the store holds; a failure is logged.
-    void SaveP(const QString& sPassphrase);
+    // Reads the stored passphrase; Done (if any) is called once the store has answered.
+    void LoadP(std::function<void()> Done = {});
+    // Stores sPassphrase when it differs from what the store holds; a failure is logged. With
+    // fWait the call returns when the store has answered (end of the program).
+    void SaveP(const QString& sPassphrase, bool fWait = false);
 
     const QString& sPassphraseF() const { return sPassphrase_; }
     bool fLoadedF() const { return fLoaded_; }

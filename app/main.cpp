@@ -10,7 +10,6 @@
 #include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
-#include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "app/tessaroHookm.h"
@@ -63,12 +62,10 @@ int main(int argc, char** argv)
         return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     });
     // TLS and the protocol level of the broker link, read before every attempt: from the INI's
-    // section of the main window, where the broker's other settings are, and the key's
-    // passphrase from the secret store. A bad value is logged once, not at every reconnect.
-    TTlsKeyPassphrase xKeyPassphrase(sDataDirF());
-    xKeyPassphrase.LoadP();
-    TfrVxMqttGuiBase::SetLinkSettingsSourceP(
-        xIniLinkSettingsSourceF(u"Main"_s, [&xKeyPassphrase] { return xKeyPassphrase.sPassphraseF(); }));
+    // section of the main window, where the options page writes them, and the key's passphrase
+    // from its field (which the window fills from the secret store). A bad value is logged once,
+    // not at every reconnect.
+    TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
 
     fmRes = new TfmRes();
     fmRes->InitP();

@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -133,6 +134,8 @@ protected:
         TVxKeyboard::SetInjectorP(xKeys);
         // the typing pace and the answer watchdog on the same virtual clock
         TfrVxMqttGui::SetClockP(xClock.TimerFactoryF(), [this] { return xClock.iNowMsF(); });
+        // the broker link's settings as the program reads them (app/main.cpp)
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
     }
 
     void TearDown() override
@@ -140,6 +143,7 @@ protected:
         if (fm)
             fm->DestroyP();
         TfrVxMqttGui::SetClockP({}, {});
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
     }
@@ -180,6 +184,15 @@ protected:
         Link->FeedP(ConnAckAccepted);
         ASSERT_TRUE(fm->frMqtt->xMqtt->Online());
         Connect = Broker.TakeF(*Link);
+    }
+
+    // Runs the clock until the client has begun another connect attempt.
+    bool fNextAttemptF()
+    {
+        const int iConnectsBefore = Link->iConnectCallsF();
+        for (int i = 0; i < 200 && Link->iConnectCallsF() == iConnectsBefore; ++i)
+            xClock.AdvanceP(100);
+        return Link->iConnectCallsF() > iConnectsBefore;
     }
 
     QString sTypedF() { return sTypedTextF(xKeys->xView, std::exchange(xKeys->Sent, {})); }
@@ -272,6 +285,17 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
         {"lbMqttUser", u"MQTT Benutzer"_s, "gbxBroker", true},
         {"edMqttUser", u"admin"_s, "gbxBroker", true},
         {"lbMqttPassword", u"MQTT Passwort"_s, "gbxBroker", true},
+        {"cbxMqttTls", u"TLS"_s, "gbxBroker", true},
+        {"lbMqttCaFile", u"CA-Zertifikate"_s, "gbxBroker", true},
+        {"edMqttCaFile", QString(), "gbxBroker", true},
+        {"lbMqttCertFile", u"Client-Zertifikat"_s, "gbxBroker", true},
+        {"edMqttCertFile", QString(), "gbxBroker", true},
+        {"lbMqttKeyFile", u"Client-Schlüssel"_s, "gbxBroker", true},
+        {"edMqttKeyFile", QString(), "gbxBroker", true},
+        {"lbMqttKeyPassphrase", u"Schlüssel-Passphrase"_s, "gbxBroker", true},
+        {"edMqttKeyPassphrase", QString(), "gbxBroker", true},
+        {"lbMqttLevel", u"Protokoll"_s, "gbxBroker", true},
+        {"cbMqttLevel", u"MQTT 3.1"_s, "gbxBroker", true},
         {"gbxInstrument", u"Messmittel"_s, nullptr, true},
         {"edBaseTopic1st", u"velm"_s, "gbxInstrument", false},
         {"lbToken2nd", u"MAC Messmittel"_s, "gbxInstrument", true},
@@ -331,6 +355,11 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
     EXPECT_EQ(fm->cbKeyAfter->itemText(1), u"Tabulator"_s);
     EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
+    EXPECT_EQ(fm->edMqttKeyPassphrase->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(fm->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->edMqttCaFile->placeholderText(), u"die des Systems"_s);
+    EXPECT_EQ(fm->cbMqttLevel->count(), 2);
+    EXPECT_EQ(fm->cbMqttLevel->itemText(1), u"MQTT 3.1.1"_s);
     EXPECT_EQ(fm->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
     EXPECT_TRUE(fm->cbxResToKey->isChecked());
     EXPECT_FALSE(fm->cbxResAddCr->isChecked());
@@ -353,12 +382,14 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
     EXPECT_EQ(fm->edStat->width() + fm->lbCounter->width(), fm->pnlBtm->width());
 
     // tab order of the options page, column by column (the version panel takes no focus itself)
-    const QList<QWidget*> Order{fm->cbxMinimize,  fm->edMqttServer,      fm->edMqttPort,
-                                fm->edMqttUser,   fm->edMqttPassword,    fm->edBaseTopic1st,
-                                fm->edToken2nd,   fm->cbxHotkeyMeas,     fm->frVxKeyboardHotkeyMeas->edHotkey,
-                                fm->edAnswerS,    fm->cbxResToKey,       fm->cbxMeasConvert,
-                                fm->cbxMeasText,  fm->cbKeyAfter,        fm->cbPace,
-                                fm->edKeyDelayMs, fm->edKeyAfterPauseMs, fm->cbxAudit,
+    const QList<QWidget*> Order{fm->cbxMinimize,         fm->edMqttServer,      fm->edMqttPort,
+                                fm->edMqttUser,          fm->edMqttPassword,    fm->cbxMqttTls,
+                                fm->edMqttCaFile,        fm->edMqttCertFile,    fm->edMqttKeyFile,
+                                fm->edMqttKeyPassphrase, fm->cbMqttLevel,       fm->edBaseTopic1st,
+                                fm->edToken2nd,          fm->cbxHotkeyMeas,     fm->frVxKeyboardHotkeyMeas->edHotkey,
+                                fm->edAnswerS,           fm->cbxResToKey,       fm->cbxMeasConvert,
+                                fm->cbxMeasText,         fm->cbKeyAfter,        fm->cbPace,
+                                fm->edKeyDelayMs,        fm->edKeyAfterPauseMs, fm->cbxAudit,
                                 fm->edKeystrokeMs};
     QList<QWidget*> Seen;
     QWidget* w = fm->cbxMinimize;
@@ -376,6 +407,16 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     QApplication::processEvents();
     SaveShotP(fm, u"program-options.png"_s);
     // under the style sheet too, every caption whole and no control over another
+    ExpectPageWholeP(fm->pnlOptions);
+    // with TLS and its files, the page scrolled to the broker's group
+    fm->cbxMqttTls->setChecked(true);
+    fm->edMqttCaFile->setText(u"/etc/tessaro/broker-ca.pem"_s);
+    fm->edMqttCertFile->setText(u"/etc/tessaro/messplatz-7.crt"_s);
+    fm->edMqttKeyFile->setText(u"/etc/tessaro/messplatz-7.key"_s);
+    fm->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
+    fm->cbMqttLevel->setCurrentIndex(1);
+    QApplication::processEvents();
+    SaveShotP(fm, u"program-options-tls.png"_s);
     ExpectPageWholeP(fm->pnlOptions);
     fm->pc->setCurrentWidget(fm->tshMqtt);
     GoOnlineP();
@@ -487,6 +528,201 @@ TEST_F(ProgramGui, NoSecretStoreTheDefaultPasswordAppliesAndTheLogSaysSo)
     fm->DestroyP();
     fm = nullptr;
     EXPECT_FALSE(sIniTextF().contains(u"neu-4711"_s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The broker link: TLS and the protocol level
+
+TEST_F(ProgramGui, BrokerLinkFieldsAreWrittenThroughCountFromTheNextAttemptAndComeBack)
+{
+    QTemporaryDir xCerts;
+    ASSERT_TRUE(xCerts.isValid());
+    const QString sCa = xCerts.filePath(u"ca.pem"_s);
+    const QString sCert = xCerts.filePath(u"client.crt"_s);
+    const QString sKey = xCerts.filePath(u"client.key"_s);
+    for (const QString& s : {sCa, sCert, sKey}) {
+        QFile xFile(s);
+        ASSERT_TRUE(xFile.open(QIODevice::WriteOnly));
+        xFile.write("-----BEGIN CERTIFICATE-----\n");
+    }
+    CreateP();
+    GoOnlineP();
+    fm->cbxMqttTls->setChecked(true);
+    fm->edMqttCaFile->setText(sCa);
+    fm->edMqttCertFile->setText(sCert);
+    fm->edMqttKeyFile->setText(sKey);
+    fm->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
+    fm->cbMqttLevel->setCurrentIndex(1);
+    // in the INI file at once, the passphrase never
+    const QString sIni = sIniTextF();
+    for (const QString& sLine : QStringList{u"cbxMqttTls=1"_s, u"edMqttCaFile="_s + sCa, u"edMqttCertFile="_s + sCert,
+                                            u"edMqttKeyFile="_s + sKey, u"cbxMqttV311=1"_s}) {
+        EXPECT_TRUE(sIni.contains(sLine)) << sLine.toStdString() << "\n" << sIni.toStdString();
+    }
+    EXPECT_FALSE(sIni.contains(u"Geheim-7"_s)) << sIni.toStdString();
+    // the link was closed; the next attempt takes all of it
+    ASSERT_TRUE(fNextAttemptF());
+    const TTransportOptions& xOptions = Link->LastOptionsF();
+    EXPECT_TRUE(xOptions.fTls);
+    EXPECT_EQ(xOptions.sCaFile, sCa);
+    EXPECT_EQ(xOptions.sCertFile, sCert);
+    EXPECT_EQ(xOptions.sKeyFile, sKey);
+    EXPECT_EQ(xOptions.sKeyPassphrase, u"Geheim-7"_s);
+    EXPECT_EQ(fm->frMqtt->xMqtt->ProtocolLevel(), plMQTT311);
+    EXPECT_EQ(Link->wLastPortF(), 1884); // a port of the user's stays
+    // TLS off again: the files stay in the settings, the link is plain
+    fm->cbxMqttTls->setChecked(false);
+    ASSERT_TRUE(fNextAttemptF());
+    EXPECT_FALSE(Link->LastOptionsF().fTls);
+    EXPECT_TRUE(sIniTextF().contains(u"edMqttCaFile="_s + sCa));
+    fm->cbxMqttTls->setChecked(true);
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_FALSE(sIniTextF().contains(u"Geheim-7"_s));
+
+    CreateP(QString());
+    EXPECT_TRUE(fm->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->edMqttCaFile->text(), sCa);
+    EXPECT_EQ(fm->edMqttCertFile->text(), sCert);
+    EXPECT_EQ(fm->edMqttKeyFile->text(), sKey);
+    EXPECT_EQ(fm->cbMqttLevel->currentText(), u"MQTT 3.1.1"_s);
+    EXPECT_EQ(fm->edMqttPort->text(), u"1884"_s);
+    EXPECT_FALSE(sLogF().contains(u"Geheim-7"_s)) << sLogF().toStdString();
+}
+
+// The fields that only TLS uses.
+QList<QWidget*> TlsOnlyF(const TfmMain* x)
+{
+    return QList<QWidget*>{x->lbMqttCaFile,   x->edMqttCaFile,        x->btnMqttCaFile,      x->lbMqttCertFile,
+                           x->edMqttCertFile, x->btnMqttCertFile,     x->lbMqttKeyFile,      x->edMqttKeyFile,
+                           x->btnMqttKeyFile, x->lbMqttKeyPassphrase, x->edMqttKeyPassphrase};
+}
+
+TEST_F(ProgramGui, TlsOnlyFieldsAreEnabledWhileTlsIsTicked)
+{
+    CreateP();
+    for (const bool fTls : {false, true, false}) {
+        SCOPED_TRACE(fTls ? "TLS" : "plain");
+        fm->cbxMqttTls->setChecked(fTls);
+        for (QWidget* w : TlsOnlyF(fm)) {
+            EXPECT_EQ(w->isEnabled(), fTls) << w->objectName().toStdString();
+        }
+        // the protocol level is a matter of both
+        EXPECT_TRUE(fm->cbMqttLevel->isEnabled());
+    }
+    // as loaded from the settings
+    fm->DestroyP();
+    fm = nullptr;
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);
+    for (QWidget* w : TlsOnlyF(fm)) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(ProgramGui, PortFollowsTlsWhileItIsTheDefault)
+{
+    struct TCase
+    {
+        const char* sName;
+        bool fTlsBefore;
+        QString sPortBefore;
+        QString sPortAfter; // once TLS is switched over
+        int iPort;          // what the client connects to
+    };
+    const TCase Cases[] = {
+        {"plain default becomes 8883", false, u"1883"_s, u"8883"_s, 8883},
+        {"empty stays empty, 8883 offered", false, QString(), QString(), 8883},
+        {"a port of the user's stays", false, u"1884"_s, u"1884"_s, 1884},
+        {"no port number: the TLS default", false, u"abc"_s, u"abc"_s, 8883},
+        {"TLS default back to 1883", true, u"8883"_s, u"1883"_s, 1883},
+        {"empty, back to 1883", true, QString(), QString(), 1883},
+        {"a TLS port of the user's stays", true, u"8884"_s, u"8884"_s, 8884},
+    };
+    CreateP();
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        fm->cbxMqttTls->setChecked(c.fTlsBefore);
+        fm->edMqttPort->setText(c.sPortBefore);
+        fm->cbxMqttTls->setChecked(!c.fTlsBefore);
+        EXPECT_EQ(fm->edMqttPort->text(), c.sPortAfter);
+        EXPECT_EQ(fm->frMqtt->xMqtt->Port(), c.iPort);
+        const QString sDefault = QString::number(c.fTlsBefore ? 1883 : 8883);
+        EXPECT_EQ(fm->lbMqttPortHint->text(), u"Default: "_s + sDefault);
+        EXPECT_EQ(fm->edMqttPort->placeholderText(), sDefault);
+    }
+    // Loading is no switch: a TLS broker on port 1883 in the settings keeps it.
+    fm->DestroyP();
+    fm = nullptr;
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedMqttPort=1883\ncbxMqttTls=1\n"_s);
+    EXPECT_EQ(fm->edMqttPort->text(), u"1883"_s);
+    EXPECT_EQ(fm->frMqtt->xMqtt->Port(), 1883);
+    EXPECT_EQ(fm->lbMqttPortHint->text(), u"Default: 8883"_s);
+    fm->DestroyP();
+    fm = nullptr;
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);
+    EXPECT_EQ(fm->frMqtt->xMqtt->Port(), 8883);
+}
+
+TEST_F(ProgramGui, UnusableLinkSettingsAreNamedAndShownAsTheLinkTakesThem)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=2\ncbxMqttV311=ja\n"
+            u"edMqttCaFile=/nonexistent/ca.pem\n"_s);
+    // as the link reads them: neither 0 nor 1 is off; a missing file is kept, to be named
+    EXPECT_FALSE(fm->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->cbMqttLevel->currentIndex(), 0);
+    EXPECT_EQ(fm->edMqttCaFile->text(), u"/nonexistent/ca.pem"_s);
+    xClock.AdvanceP(100);
+    EXPECT_FALSE(Link->LastOptionsF().fTls);
+    EXPECT_EQ(fm->frMqtt->xMqtt->ProtocolLevel(), plMQTT31);
+    for (const QString& sLine :
+         {u"[Main] cbxMqttTls=\"2\" ist weder 0 noch 1"_s, u"[Main] cbxMqttV311=\"ja\" ist weder 0 noch 1"_s,
+          u"edMqttCaFile: die Datei \"/nonexistent/ca.pem\" gibt es nicht"_s}) {
+        EXPECT_TRUE(sLogF().contains(sLine)) << sLine.toStdString() << "\n" << sLogF().toStdString();
+    }
+    // what the page shows is what is written back
+    fm->close();
+    QApplication::processEvents();
+    const QString sIni = sIniTextF();
+    EXPECT_TRUE(sIni.contains(u"cbxMqttTls=0"_s)) << sIni.toStdString();
+    EXPECT_TRUE(sIni.contains(u"edMqttCaFile=/nonexistent/ca.pem"_s)) << sIni.toStdString();
+}
+
+TEST_F(ProgramGui, FileButtonsFillTheirFieldAndCancelKeepsIt)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);
+    QString sAsked;
+    QString sAnswer;
+    fm->OnPickFile = [&](const QString& sCaption, const QString& sFilter, const QString& sCurrent) {
+        sAsked = sCaption + u'|' + sFilter + u'|' + sCurrent;
+        return sAnswer;
+    };
+    struct TCase
+    {
+        QToolButton* btn;
+        QLineEdit* ed;
+        QString sCaption;
+        const char* sKey;
+    };
+    const TCase Cases[] = {
+        {fm->btnMqttCaFile, fm->edMqttCaFile, u"CA-Zertifikate"_s, "edMqttCaFile"},
+        {fm->btnMqttCertFile, fm->edMqttCertFile, u"Client-Zertifikat"_s, "edMqttCertFile"},
+        {fm->btnMqttKeyFile, fm->edMqttKeyFile, u"Client-Schlüssel"_s, "edMqttKeyFile"},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sKey);
+        const QString sFile = u"/etc/tessaro/"_s + QString::fromLatin1(c.sKey) + u".pem"_s;
+        sAnswer = sFile;
+        c.btn->click();
+        EXPECT_TRUE(sAsked.startsWith(c.sCaption + u'|')) << sAsked.toStdString();
+        EXPECT_TRUE(sAsked.endsWith(u"|"_s)) << sAsked.toStdString(); // nothing chosen before
+        EXPECT_EQ(c.ed->text(), sFile);
+        EXPECT_TRUE(sIniTextF().contains(QString::fromLatin1(c.sKey) + u'=' + sFile)) << sIniTextF().toStdString();
+        // cancelled: the field keeps its file
+        sAnswer.clear();
+        c.btn->click();
+        EXPECT_TRUE(sAsked.endsWith(u'|' + sFile)) << sAsked.toStdString();
+        EXPECT_EQ(c.ed->text(), sFile);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

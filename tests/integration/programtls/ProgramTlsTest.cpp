@@ -1,14 +1,17 @@
 // The program over TLS: the main window offscreen, its MQTT client on the program's transport
 // and timers, the link settings read from the INI file as the program reads them, typing into a
 // recording backend on a German keyboard. A reading published on a verified TLS link is typed;
-// a broker whose certificate fails is named with its reason in the protocol log, and what is
-// published meanwhile is never typed.
+// a broker whose certificate fails is named with its reason in the protocol log and on the
+// status line, and what is published meanwhile is never typed; a client certificate entered on
+// the options page gets through, its key's passphrase kept in a real Secret Service (gnome-keyring
+// on a private session bus) for the next start.
 
 #include "Vx/GUI/VxIniGui.h"
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/mqtt/VxMqttGui.h"
 #include "app/AVxMain.h"
 #include "app/MainTessaro.h"
+#include "app/SecretStore.h"
 #include "app/tessaroHookm.h"
 #include "mqtt/uMQTTComps.h"
 #include "platform/fake/RecordingKeyInjector.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,7 +89,7 @@ protected:
         TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
             return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
         });
-        TfrVxMqttGuiBase::SetLinkSettingsSourceP(xIniLinkSettingsSourceF(u"Main"_s, [] { return QString(); }));
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
         TVxKeyboard::SetInjectorP(xKeys);
     }
@@ -99,8 +103,8 @@ protected:
         TVxKeyboard::SetInjectorP(nullptr);
     }
 
-    // The window with TLS to eListener, trusting the CA in sCaFile.
-    void CreateP(TTlsBroker::TListener eListener, const QString& sCaFile)
+    // The window with TLS to eListener, trusting the CA in sCaFile; sMore: further lines of [Main].
+    void CreateP(TTlsBroker::TListener eListener, const QString& sCaFile, const QString& sMore = QString())
     {
         const QString sIni =
             sDataDirF() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".ini"_s;
@@ -111,7 +115,8 @@ protected:
                     "edToken2nd=AB:CD:EF:01:02:03\ncbxMeasConvert=0\ncbxResAddCr=0\ncbxMqttTls=1\nedMqttCaFile=%2\n"_s
                         .arg(xBroker->wPortF(eListener))
                         .arg(sCaFile)
-                        .toUtf8());
+                        .toUtf8() +
+                    sMore.toUtf8());
         xFile.close();
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
         fm->show();
@@ -143,6 +148,12 @@ protected:
 
     QString sTypedF() { return sTypedTextF(xKeys->xView, xKeys->Sent); }
     QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
+    QString sStatusF() const { return fm->edStat->text(); }
+    // The log line and the status line both name sReason.
+    bool fRefusalShownF(const QString& sReason)
+    {
+        return fWaitForF([&] { return sLogF().contains(sReason) && sStatusF().contains(sReason); }, 15000);
+    }
 
     static TTlsBroker* xBroker;
     QTemporaryDir xConfigHome;
@@ -175,13 +186,21 @@ TEST_F(ProgramTls, RefusedBrokerIsNamedInTheLogAndNothingIsTyped)
         {"expired", TTlsBroker::lnExpired, u"ist abgelaufen"_s},
         {"other name", TTlsBroker::lnOtherName, u"gilt nicht für \"127.0.0.1\""_s},
         {"client certificate required", TTlsBroker::lnClientCert, u"verlangt ein Client-Zertifikat"_s},
+        {"client certificate refused", TTlsBroker::lnClientCert, u"lehnt das Client-Zertifikat ab"_s},
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        CreateP(c.eListener, xBroker->sFileF(u"ca.crt"_s));
+        // the refused one comes from the other CA
+        const QString sMore = QString::fromLatin1(c.sName) == u"client certificate refused"_s
+                                  ? u"edMqttCertFile=%1\nedMqttKeyFile=%2\n"_s.arg(
+                                        xBroker->sFileF(u"other-client.crt"_s), xBroker->sFileF(u"other-client.key"_s))
+                                  : QString();
+        CreateP(c.eListener, xBroker->sFileF(u"ca.crt"_s), sMore);
         const QString sLine = u"Keine Verbindung zum Broker 127.0.0.1:%1 (TLS): "_s.arg(xBroker->wPortF(c.eListener));
         ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(sLine); }, 15000)) << sLogF().toStdString();
-        EXPECT_TRUE(sLogF().contains(c.sReason)) << sLogF().toStdString();
+        EXPECT_TRUE(fRefusalShownF(c.sReason)) << sLogF().toStdString() << "\nstatus: " << sStatusF().toStdString();
+        EXPECT_TRUE(sStatusF().startsWith(sLine)) << sStatusF().toStdString();
+        EXPECT_EQ(fm->edStat->cursorPosition(), 0); // the line's beginning in sight
         EXPECT_FALSE(fm->frMqtt->xMqtt->Online());
         fm->DestroyP();
         fm = nullptr;
@@ -194,8 +213,8 @@ TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)
     // The other CA's broker is refused until the settings trust that CA; the reconnect then
     // gets through. What was published before was never the program's to type.
     CreateP(TTlsBroker::lnOtherCa, xBroker->sFileF(u"ca.crt"_s));
-    ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(u"unbekannten Zertifizierungsstelle"_s); }, 15000))
-        << sLogF().toStdString();
+    ASSERT_TRUE(fRefusalShownF(u"unbekannten Zertifizierungsstelle"_s))
+        << sLogF().toStdString() << "\nstatus: " << sStatusF().toStdString();
     ASSERT_TRUE(
         TestSupport::fRunF(sProgramPathF(u"mosquitto_pub"_s), {u"-V"_s, u"mqttv31"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s,
                                                                QString::number(xBroker->wPortF(TTlsBroker::lnPlain)),
@@ -209,6 +228,49 @@ TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)
     QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
     fm->frMqtt->resize(900, 500);
     EXPECT_TRUE(fm->frMqtt->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/program_tls_log.png"_s));
+}
+
+TEST_F(ProgramTls, ClientCertificateEnteredOnTheOptionsPageGetsThrough)
+{
+    CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s));
+    ASSERT_TRUE(fRefusalShownF(u"verlangt ein Client-Zertifikat"_s)) << sLogF().toStdString();
+    // certificate and key, first without the key's passphrase: the key is named
+    fm->edMqttCertFile->setText(xBroker->sFileF(u"client.crt"_s));
+    fm->edMqttKeyFile->setText(xBroker->sFileF(u"client.key"_s));
+    ASSERT_TRUE(fRefusalShownF(u"lässt sich nicht öffnen"_s))
+        << sLogF().toStdString() << "\nstatus: " << sStatusF().toStdString();
+    fm->edMqttKeyPassphrase->setText(QString::fromUtf8(TTlsBroker::sKeyPassphrase));
+    ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
+    ASSERT_TRUE(fPublishF(u"3.333"_s));
+    EXPECT_TRUE(fWaitForF([&] { return sTypedF() == u"3.333"_s; }, 10000)) << sTypedF().toStdString();
+    EXPECT_FALSE(sLogF().contains(QString::fromUtf8(TTlsBroker::sKeyPassphrase)));
+}
+
+TEST_F(ProgramTls, KeyPassphraseIsKeptInTheSecretStoreAndOpensTheKeyAtTheNextStart)
+{
+    const QString sPassphrase = QString::fromUtf8(TTlsBroker::sKeyPassphrase);
+    const QString sClient = u"edMqttCertFile=%1\nedMqttKeyFile=%2\n"_s.arg(xBroker->sFileF(u"client.crt"_s),
+                                                                           xBroker->sFileF(u"client.key"_s));
+    CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s), sClient);
+    ASSERT_TRUE(fWaitForF([&] { return fm->xKeyPassphrase->fLoadedF(); }, 20000));
+    ASSERT_FALSE(sLogF().contains(u"kein Schlüsselbund erreichbar"_s)) << sLogF().toStdString();
+    EXPECT_EQ(fm->edMqttKeyPassphrase->text(), QString());
+    ASSERT_TRUE(fRefusalShownF(u"lässt sich nicht öffnen"_s)) << sLogF().toStdString();
+    fm->edMqttKeyPassphrase->setText(sPassphrase);
+    ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
+    fm->DestroyP(); // stores the passphrase
+    fm = nullptr;
+    QFile xIni(sDataDirF() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".ini"_s);
+    ASSERT_TRUE(xIni.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(xIni.readAll()).contains(sPassphrase));
+
+    // the next start: the field filled from the store, the key opened, a reading typed
+    CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s), sClient);
+    ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
+    EXPECT_EQ(fm->edMqttKeyPassphrase->text(), sPassphrase);
+    ASSERT_TRUE(fPublishF(u"4.444"_s));
+    EXPECT_TRUE(fWaitForF([&] { return sTypedF() == u"4.444"_s; }, 10000)) << sTypedF().toStdString();
+    EXPECT_FALSE(sLogF().contains(sPassphrase));
 }
 
 } // namespace
