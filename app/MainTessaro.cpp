@@ -470,7 +470,11 @@ void TfmMain::InitP()
         SetAlignP(xFr, TAlign::alClient);
         // Why the broker was not reached (a refused certificate ...) and how it answered: on the
         // status line too, where the user looks first; the frame has logged it already.
-        xFr->OnMqttReport = [this](QObject*, const QString& sText) { MeasStatusP(sText); };
+        // Problems only: a note of a new session would push the desktop's hint off the line.
+        xFr->OnMqttReport = [this](QObject*, const QString& sText, TMqttReportKind eKind) {
+            if (eKind == TMqttReportKind::Problem)
+                MeasStatusP(sText);
+        };
     }
 
     if (TApplicationWindow* xAppWindow = xApplicationWindowF())

@@ -110,7 +110,7 @@ public:
         Client->SetHost(u"broker.test"_s);
         Client->SetWill(u"velm/will"_s, u"gone"_s, qtAT_LEAST_ONCE, false);
         Client->OnDebug = [this](QObject*, const QString& s) { iTextChars += s.size(); };
-        Client->OnReport = [this](QObject*, const QString& s) { iTextChars += s.size(); };
+        Client->OnReport = [this](QObject*, const QString& s, TMqttReportKind) { iTextChars += s.size(); };
         Client->OnMsg = [this](QObject*, const QString& t, const QString& m, TMQTTQOSType, bool) {
             iTextChars += t.size() + m.size();
         };

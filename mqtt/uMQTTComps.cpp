@@ -372,10 +372,10 @@ void TMQTTClient::Debug(const QString& aStr)
         OnDebug(this, aStr);
 }
 
-void TMQTTClient::Report(const QString& sText)
+void TMQTTClient::Report(const QString& sText, TMqttReportKind eKind)
 {
     if (OnReport)
-        OnReport(this, sText);
+        OnReport(this, sText, eKind);
 }
 
 void TMQTTClient::TransmitP(quint16 anID, int iRetry, const QByteArray& aPacket)
@@ -477,9 +477,12 @@ void TMQTTClient::HandleSessionConnected(const TTransportError& xError)
         Releasables->Clear();
     }
     if (ProtocolLevel() >= plMQTT311) {
+        // Most brokers take longer identifiers: a note; a broker that refuses it says so in its
+        // CONNACK, which is a problem.
         if (!fPortableClientIdF(ClientID()))
             Report(u"Die Client-Kennung \"%1\" besteht nicht nur aus höchstens 23 Buchstaben und Ziffern; ein "
-                   "Broker nach MQTT 3.1.1 darf sie ablehnen."_s.arg(ClientID()));
+                   "Broker nach MQTT 3.1.1 darf sie ablehnen."_s.arg(ClientID()),
+                   TMqttReportKind::Note);
         if (Username().isEmpty() && !Password().isEmpty())
             Report(u"Kennwort ohne Benutzernamen: MQTT 3.1.1 erlaubt das nicht, das Kennwort wird nicht gesendet."_s);
     }
@@ -566,11 +569,11 @@ bool TMQTTClient::SessionAnsweredF()
             Link->CloseDelayedP();
             return false;
         }
-        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1)."_s);
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1)."_s, TMqttReportKind::Note);
         return true;
     }
     if (fPresent) {
-        Report(u"Sitzung beim Broker fortgesetzt (MQTT 3.1.1, Sitzung vorhanden)."_s);
+        Report(u"Sitzung beim Broker fortgesetzt (MQTT 3.1.1, Sitzung vorhanden)."_s, TMqttReportKind::Note);
         return true;
     }
     // The broker holds nothing of an earlier session: it will neither acknowledge the packets
@@ -584,7 +587,7 @@ bool TMQTTClient::SessionAnsweredF()
                "gesendete und %2 unfreigegebene empfangene Nachrichten verworfen."_s.arg(iOut)
                    .arg(iIn));
     else
-        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1, Sitzung nicht vorhanden)."_s);
+        Report(u"Neue Sitzung beim Broker (MQTT 3.1.1, Sitzung nicht vorhanden)."_s, TMqttReportKind::Note);
     return true;
 }
 

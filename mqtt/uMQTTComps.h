@@ -163,6 +163,14 @@ public:
 
 using TMQTTClientNotifyEvent = std::function<void(QObject* Sender)>;
 using TMQTTClientDebugEvent = std::function<void(QObject* Sender, const QString& aStr)>;
+// What a report is: a note of how things went (a new or continued session), or a problem the
+// user must see (a refused link, a refused filter, a warning).
+enum class TMqttReportKind
+{
+    Note,
+    Problem,
+};
+using TMQTTClientReportEvent = std::function<void(QObject* Sender, const QString& sText, TMqttReportKind eKind)>;
 
 // Topic levels: the text split at every "/"; empty levels count, an empty text is one level.
 QStringList xTopicLevelsF(const QString& sText);
@@ -223,8 +231,8 @@ public:
     TMQTTClientDebugEvent OnDebug;
     // What the user should read whatever the debug level: how the broker answered where the
     // protocol leaves a choice (session present, a refused filter) and why a link failed. One
-    // German sentence per call.
-    TMQTTClientDebugEvent OnReport;
+    // German sentence per call, with its kind.
+    TMQTTClientReportEvent OnReport;
     TMQTTClientNotifyEvent OnOnline;
     TMQTTDisconnectEvent OnOffline;
     TMQTTClientNotifyEvent OnEnableChange;
@@ -244,7 +252,7 @@ public:
     void Ping();
     void SetWill(const QString& aTopic, const QString& aMessage, TMQTTQOSType eQos, bool aRetain);
     void Debug(const QString& aStr);
-    void Report(const QString& sText);
+    void Report(const QString& sText, TMqttReportKind eKind = TMqttReportKind::Problem);
 
     // Owned parts; the owner reaches the parser's OnLog and OnHeader through Parser.
     const std::unique_ptr<TMQTTParser> Parser;

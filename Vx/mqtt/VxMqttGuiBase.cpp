@@ -313,10 +313,10 @@ void TfrVxMqttGuiBase::InitP()
     xMqtt->OnDebug = [this](QObject* Sender, const QString& aStr) { MqttDebugP(Sender, aStr); };
     // What the user must read (how the broker answered, why a link failed) is logged at every
     // debug level.
-    xMqtt->OnReport = [this](QObject*, const QString& sText) {
+    xMqtt->OnReport = [this](QObject*, const QString& sText, TMqttReportKind eKind) {
         LogP(sText);
         if (OnMqttReport)
-            OnMqttReport(this, sText);
+            OnMqttReport(this, sText, eKind);
     };
     xMqtt->OnOnline = [this](QObject* Sender) { MqttOnlineP(Sender); };
     xMqtt->OnOffline = [this](QObject* Sender, bool Graceful) { MqttOfflineP(Sender, Graceful); };

@@ -124,8 +124,8 @@ public:
     // Raised by ConnectedChangeP.
     TOnMqttConnectedChange OnMqttConnectedChange;
     // Every line the client reports for the user (a refused link with its reason, how the
-    // broker answered), after it went to the log: for a status line.
-    std::function<void(QObject* Sender, const QString& sText)> OnMqttReport;
+    // broker answered), after it went to the log, with its kind: for a status line.
+    TMQTTClientReportEvent OnMqttReport;
 
     QString BaseTopic() const { return sBaseTopic; }
 

@@ -160,7 +160,7 @@ protected:
 TEST_F(MqttLinkPanel, EveryAttemptTakesTheCurrentSettings)
 {
     QStringList Reported;
-    fr->OnMqttReport = [&](QObject*, const QString& s) { Reported.append(s); };
+    fr->OnMqttReport = [&](QObject*, const QString& s, TMqttReportKind) { Reported.append(s); };
     Settings = {true, u"/ca.crt"_s, u"/c.crt"_s, u"/c.key"_s, QString(), true};
     fr->ConnectP();
     xClock.AdvanceP(100);

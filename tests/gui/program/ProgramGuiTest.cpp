@@ -687,6 +687,23 @@ TEST_F(ProgramGui, UnusableLinkSettingsAreNamedAndShownAsTheLinkTakesThem)
     EXPECT_TRUE(sIni.contains(u"edMqttCaFile=/nonexistent/ca.pem"_s)) << sIni.toStdString();
 }
 
+// The client's reports go to the log; only problems take the status line, so that a note of how
+// the broker answered (MQTT 3.1.1: a new session at every connect) leaves the line alone.
+TEST_F(ProgramGui, OnlyProblemReportsTakeTheStatusLine)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttV311=1\nedMqttUser=station\n"_s);
+    fm->MeasStatusP(u"Tastatureingabe über X11"_s);
+    GoOnlineP();
+    EXPECT_TRUE(sLogF().contains(u"Neue Sitzung beim Broker (MQTT 3.1.1)."_s)) << sLogF().toStdString();
+    EXPECT_EQ(fm->edStat->text(), u"Tastatureingabe über X11"_s);
+
+    // the link refused at the next attempt: a problem
+    Link->DropP();
+    ASSERT_TRUE(fNextAttemptF());
+    Link->RefuseP();
+    EXPECT_TRUE(fm->edStat->text().startsWith(u"Keine Verbindung zum Broker"_s)) << fm->edStat->text().toStdString();
+}
+
 TEST_F(ProgramGui, FileButtonsFillTheirFieldAndCancelKeepsIt)
 {
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);

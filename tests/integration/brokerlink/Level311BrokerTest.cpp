@@ -29,7 +29,7 @@ public:
         Client.SetPort(wPort);
         Client.SetClientID(sClientID);
         Client.SetProtocolLevel(plMQTT311);
-        Client.OnReport = [this](QObject*, const QString& s) { Reports.append(s); };
+        Client.OnReport = [this](QObject*, const QString& s, TMqttReportKind) { Reports.append(s); };
         Client.OnOffline = [this](QObject*, bool) { ++iOffline; };
         Client.OnMsg = [this](QObject*, const QString& t, const QString& m, TMQTTQOSType, bool) {
             Msgs.append(t + u'=' + m);

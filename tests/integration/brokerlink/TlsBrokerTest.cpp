@@ -155,7 +155,7 @@ public:
         Client.SetClientID(u"tessarotls"_s);
         Client.SetClean(true);
         Client.SetLinkOptions(xOptions);
-        Client.OnReport = [this](QObject*, const QString& s) { Reports.append(s); };
+        Client.OnReport = [this](QObject*, const QString& s, TMqttReportKind) { Reports.append(s); };
         Client.OnDebug = [this](QObject*, const QString& s) {
             if (s.startsWith(u"Connecting to"_s))
                 ++iAttempts;

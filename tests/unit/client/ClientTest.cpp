@@ -216,7 +216,7 @@ TEST_F(ClientTest, RefusedAttemptsRepeatEverySixSecondsWithoutEvents)
 TEST_F(ClientTest, FailedAttemptIsReportedOncePerReasonUntilOnline)
 {
     QStringList Reports;
-    Client->OnReport = [&](QObject*, const QString& s) { Reports.append(s); };
+    Client->OnReport = [&](QObject*, const QString& s, TMqttReportKind) { Reports.append(s); };
     const TTransportError xExpired{TTransportErrorKind::Expired, u"Zertifikat abgelaufen"_s};
     const TTransportError xRefused{TTransportErrorKind::Refused, u"Verbindung abgewiesen"_s};
     Client->Activate(true);
@@ -266,7 +266,7 @@ TEST_F(ClientTest, PasswordOverAPlainLinkToAnotherMachineIsWarnedOncePerConnect)
         SCOPED_TRACE(c.sName);
         RestartP();
         QStringList Warnings;
-        Client->OnReport = [&](QObject*, const QString& s) {
+        Client->OnReport = [&](QObject*, const QString& s, TMqttReportKind) {
             if (s.startsWith(u"Warnung: das MQTT-Passwort"_s))
                 Warnings.append(s);
         };

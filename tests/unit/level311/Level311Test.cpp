@@ -44,9 +44,10 @@ protected:
         Client->SetHost(u"broker.test"_s);
         Client->SetClientID(u"tessaro1"_s);
         Client->SetProtocolLevel(plMQTT311);
-        Client->OnReport = [this](QObject* Sender, const QString& s) {
+        Client->OnReport = [this](QObject* Sender, const QString& s, TMqttReportKind eKind) {
             EXPECT_EQ(Sender, Client.get());
             Reports.append(s);
+            Kinds.append(eKind);
         };
     }
 
@@ -72,6 +73,7 @@ protected:
     TFakeTransport* Link = nullptr;
     std::unique_ptr<TMQTTClient> Client;
     QStringList Reports;
+    QList<TMqttReportKind> Kinds;
 };
 
 TEST_F(Level311Test, ConnectAnnouncesTheLevelAndKeepsThe311Rules)
@@ -123,12 +125,15 @@ TEST_F(Level311Test, ClientIdentifierOutsideThePortableSetIsReportedButSent)
         SCOPED_TRACE(c.sClientID.toStdString());
         SetUp();
         Reports.clear();
+        Kinds.clear();
         Client->SetClientID(c.sClientID);
         const QByteArray Connect = ConnectF();
         EXPECT_TRUE(Connect.contains(c.sClientID.toLatin1()));
         EXPECT_EQ(Reports.size(), c.fReport ? 1 : 0) << Reports.join(u'\n').toStdString();
         if (c.fReport) {
             EXPECT_TRUE(Reports.first().contains(c.sClientID));
+            // most brokers take it: a note for the log, not a problem for the status line
+            EXPECT_EQ(Kinds.last(), TMqttReportKind::Note);
         }
     }
 }
@@ -143,12 +148,16 @@ TEST_F(Level311Test, SessionPresentWeighedAgainstTheCleanFlag)
         bool fOnline;
         int iInFlightAfter;
         const char* sReport;
+        TMqttReportKind eKind; // a note, or a problem for the status line
     };
     const TCase Cases[] = {
-        {"clean, new session", true, "20 02 00 00", true, 0, "Neue Sitzung"},
-        {"clean, broker claims a session", true, "20 02 01 00", false, 0, "obwohl eine neue verlangt war"},
-        {"kept, session present", false, "20 02 01 00", true, 2, "Sitzung beim Broker fortgesetzt"},
-        {"kept, session lost", false, "20 02 00 00", true, 0, "2 unbestätigte gesendete und 1 unfreigegebene"},
+        {"clean, new session", true, "20 02 00 00", true, 0, "Neue Sitzung", TMqttReportKind::Note},
+        {"clean, broker claims a session", true, "20 02 01 00", false, 0, "obwohl eine neue verlangt war",
+         TMqttReportKind::Problem},
+        {"kept, session present", false, "20 02 01 00", true, 2, "Sitzung beim Broker fortgesetzt",
+         TMqttReportKind::Note},
+        {"kept, session lost", false, "20 02 00 00", true, 0, "2 unbestätigte gesendete und 1 unfreigegebene",
+         TMqttReportKind::Problem},
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
@@ -161,12 +170,14 @@ TEST_F(Level311Test, SessionPresentWeighedAgainstTheCleanFlag)
         Client->Releasables->AddMsg(9, u"a"_s, u"1"_s, qtEXACTLY_ONCE, 0, 0, false);
         ConnectF();
         Reports.clear();
+        Kinds.clear();
         Link->FeedP(H(c.sConnAck));
         EXPECT_EQ(Client->Online(), c.fOnline);
         EXPECT_EQ(Client->InFlight->Count(), c.iInFlightAfter);
         EXPECT_EQ(Client->Releasables->Count(), c.iInFlightAfter / 2);
         ASSERT_EQ(Reports.size(), 1) << Reports.join(u'\n').toStdString();
         EXPECT_TRUE(Reports.first().contains(QString::fromUtf8(c.sReport))) << Reports.first().toStdString();
+        EXPECT_EQ(Kinds.first(), c.eKind);
         if (!c.fOnline) {
             // The link closes and the usual reconnect follows.
             xClock.AdvanceP(0);
