@@ -204,6 +204,28 @@ TEST_F(HotkeyIntegrationTest, OwnTypingIsNotReported)
     EXPECT_EQ(OfKeyF(VK_A).size(), 2u);
 }
 
+// The marks reach the keyboard hooks only: a client that watches the root window's properties,
+// as every Qt and GTK client does, is not woken by them (it would be twice per reading).
+TEST_F(HotkeyIntegrationTest, OwnTypingMarksDoNotWakeOtherClients)
+{
+    Display* xWatcher = XOpenDisplay(nullptr);
+    ASSERT_NE(xWatcher, nullptr);
+    XSelectInput(xWatcher, DefaultRootWindow(xWatcher), PropertyChangeMask | StructureNotifyMask);
+    XSync(xWatcher, False);
+    FakeKeyP("a", true);
+    XdotoolP({u"key"_s, u"F7"_s}, {{VK_F7_MARKER, true}});
+    EXPECT_TRUE(OfKeyF(VK_A).empty());
+    XSync(xWatcher, False);
+    int iWoken = 0;
+    XEvent Event;
+    while (XPending(xWatcher) > 0) {
+        XNextEvent(xWatcher, &Event);
+        ++iWoken;
+    }
+    EXPECT_EQ(iWoken, 0);
+    XCloseDisplay(xWatcher);
+}
+
 #ifdef TESSARO_TYPE_PROGRAM
 // tessaro-type types through the same unit as the program, in a process of its own: its keys
 // are marked as own typing and not reported.
