@@ -30,8 +30,17 @@ quint16 iFreeTcpPortF()
     return xServer.serverPort();
 }
 
-bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args,
-                           const QString& sReadyText, int iTimeoutMs)
+QString sTakeOutputF(QProcess& xProc)
+{
+    QString sOutput = xProc.property("tessaroOutput").toString();
+    xProc.setProperty("tessaroOutput", QString());
+    if (xProc.isOpen())
+        sOutput += QString::fromLocal8Bit(xProc.readAll());
+    return sOutput;
+}
+
+bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args, const QString& sReadyText,
+                           int iTimeoutMs)
 {
     xProc.setProcessChannelMode(QProcess::MergedChannels);
     xProc.start(sProgram, Args);

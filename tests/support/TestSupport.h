@@ -18,8 +18,11 @@ quint16 iFreeTcpPortF();
 // Starts sProgram and waits until a line of its standard output or error contains sReadyText.
 // The output read so far is kept in the process' property "tessaroOutput". Fails the test
 // (and returns false) on time-out or early exit.
-bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args,
-                           const QString& sReadyText, int iTimeoutMs = 10000);
+bool fStartAndWaitForLineF(QProcess& xProc, const QString& sProgram, const QStringList& Args, const QString& sReadyText,
+                           int iTimeoutMs = 10000);
+
+// The output of xProc not taken yet: what fStartAndWaitForLineF kept, then what can be read now.
+QString sTakeOutputF(QProcess& xProc);
 
 // What a program that ran to its end left behind.
 struct TRun

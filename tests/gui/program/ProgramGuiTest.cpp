@@ -30,6 +30,7 @@
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,24 +92,7 @@ QByteArray PublishF(const QString& sTopic, const QString& sPayload, bool fRetain
     return x + sBody;
 }
 
-// The text that a list of key events types on a keyboard (what a focused window would get).
-QString sTypedTextF(const TKeyboardView& xView, const std::vector<TKeyEventList>& Batches)
-{
-    xkb_state* xState = xkb_state_new(xView.xKeymap.get());
-    QString sText;
-    for (const TKeyEventList& Events : Batches)
-        for (const TKeyEvent& e : Events) {
-            const xkb_keycode_t iCode = e.wScan + 8u;
-            if (e.fDown) {
-                char s[16] = {};
-                xkb_state_key_get_utf8(xState, iCode, s, sizeof s);
-                sText += QString::fromUtf8(s);
-            }
-            xkb_state_update_key(xState, iCode, e.fDown ? XKB_KEY_DOWN : XKB_KEY_UP);
-        }
-    xkb_state_unref(xState);
-    return sText;
-}
+using TestSupport::sTypedTextF;
 
 class ProgramGui : public ::testing::Test
 {

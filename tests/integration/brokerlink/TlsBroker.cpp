@@ -148,19 +148,11 @@ void TTlsBroker::StopP()
 {
     sOutputF();
     TestSupport::StopProcessP(xProc_);
-    if (xProc_.isOpen())
-        sOutput_ += QString::fromLocal8Bit(xProc_.readAll());
-    xProc_.setProperty("tessaroOutput", QString());
+    sOutputF();
 }
 
 QString TTlsBroker::sOutputF()
 {
-    const QString sEarly = xProc_.property("tessaroOutput").toString();
-    if (!sEarly.isEmpty()) {
-        sOutput_ += sEarly;
-        xProc_.setProperty("tessaroOutput", QString());
-    }
-    if (xProc_.isOpen())
-        sOutput_ += QString::fromLocal8Bit(xProc_.readAll());
+    sOutput_ += TestSupport::sTakeOutputF(xProc_);
     return sOutput_;
 }

@@ -97,20 +97,11 @@ void TBrokerProcess::StopP()
 {
     sOutputF();
     TestSupport::StopProcessP(xProc_);
-    if (xProc_.isOpen())
-        sOutput_ += QString::fromLocal8Bit(xProc_.readAll());
-    xProc_.setProperty("tessaroOutput", QString());
+    sOutputF();
 }
 
 QString TBrokerProcess::sOutputF()
 {
-    // fStartAndWaitForLineF keeps what it read before readiness in a property.
-    const QString sEarly = xProc_.property("tessaroOutput").toString();
-    if (!sEarly.isEmpty()) {
-        sOutput_ += sEarly;
-        xProc_.setProperty("tessaroOutput", QString());
-    }
-    if (xProc_.isOpen())
-        sOutput_ += QString::fromLocal8Bit(xProc_.readAll());
+    sOutput_ += TestSupport::sTakeOutputF(xProc_);
     return sOutput_;
 }

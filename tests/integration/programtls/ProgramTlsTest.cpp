@@ -21,6 +21,7 @@
 #include "tests/integration/brokerlink/TlsBroker.h"
 #include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,24 +44,7 @@ namespace {
 
 const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
 
-// The text that a list of key events types on a keyboard.
-QString sTypedTextF(const TKeyboardView& xView, const std::vector<TKeyEventList>& Batches)
-{
-    xkb_state* xState = xkb_state_new(xView.xKeymap.get());
-    QString sText;
-    for (const TKeyEventList& Events : Batches)
-        for (const TKeyEvent& e : Events) {
-            const xkb_keycode_t iCode = e.wScan + 8u;
-            if (e.fDown) {
-                char s[16] = {};
-                xkb_state_key_get_utf8(xState, iCode, s, sizeof s);
-                sText += QString::fromUtf8(s);
-            }
-            xkb_state_update_key(xState, iCode, e.fDown ? XKB_KEY_DOWN : XKB_KEY_UP);
-        }
-    xkb_state_unref(xState);
-    return sText;
-}
+using TestSupport::sTypedTextF;
 
 class ProgramTls : public ::testing::Test
 {
