@@ -16,9 +16,11 @@
 #include "bench/e2e/E2eBenchParts.h"
 #include "tests/e2e/support/E2eDesktop.h"
 #include "tests/e2e/support/E2eSway.h"
+#include "tests/integration/request/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -28,6 +30,41 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString sWtypeMac = u"00:00:00:00:00:97"_s;
+
+// The panel of a sway desktop: swaybar with its tray (the bar "tessaro" of with-sway.sh's
+// configuration), on a session bus of its own, where the program puts its icon and keeps its
+// window hidden, as at a station; as under X, where the bench's program sits in trayer's tray.
+class TSwayTray
+{
+public:
+    ~TSwayTray() { TestSupport::StopProcessP(xBar_); }
+
+    bool fStartF()
+    {
+        if (!xBus_.fStartF())
+            return false;
+        xBar_.setProcessEnvironment(xBus_.EnvF());
+        xBar_.setProcessChannelMode(QProcess::MergedChannels);
+        xBar_.start(u"swaybar"_s, {u"-b"_s, u"tessaro"_s});
+        QDBusConnectionInterface* xNames = xBus_.BusF().interface();
+        if (!TestSupport::fWaitForF(
+                [&] {
+                    return xNames->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s).value() ||
+                           xBar_.state() == QProcess::NotRunning;
+                },
+                10000) ||
+            xBar_.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "bench_e2e_wayland: swaybar holds no tray: %s\n", xBar_.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+    QString sBusAddressF() const { return xBus_.sAddressF(); }
+
+private:
+    TPrivateSessionBus xBus_;
+    QProcess xBar_;
+};
 
 } // namespace
 
@@ -41,16 +78,23 @@ int main(int argc, char** argv)
     }
 
     TE2eSway xSway;
+    TSwayTray xTray;
     TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER));
-    if (!xSway.fStartKeyboardF(QString::fromUtf8(TESSARO_SWAY_KEYBOARD)) || !xDesk.fStartBrokerF())
+    if (!xSway.fStartKeyboardF(QString::fromUtf8(TESSARO_SWAY_KEYBOARD)) || !xTray.fStartF() ||
+        !xDesk.fStartBrokerF())
         return 1;
-    // The program as a Wayland client (Qt's own choice on sway), the receiver as one too, in
-    // front of the program's window.
+    // The program as a Wayland client (Qt's own choice on sway) in the tray, the receiver as a
+    // Wayland client too.
     xDesk.ProgramEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
+    xDesk.ProgramEnv[u"DBUS_SESSION_BUS_ADDRESS"_s] = xTray.sBusAddressF();
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
     WriteBenchIniP(xDesk);
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
+    if (xSway.WindowOfF(xDesk.ProgramF().processId()).iPid != 0) {
+        std::fprintf(stderr, "bench_e2e_wayland: the program's window is open, not in the tray\n");
+        return 1;
+    }
     const TSwayWindow xFocused = xSway.FocusedF();
     if (xFocused.sAppId != u"tessaro-receiver"_s || xFocused.sShell != u"xdg_shell"_s) {
         std::fprintf(stderr, "bench_e2e_wayland: the focus is on %s (%s), not on the native receiver\n",

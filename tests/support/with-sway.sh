@@ -13,6 +13,10 @@
 # The headless backend has no keyboard of its own: the seat gets its keymap from the first
 # keyboard that appears, a virtual keyboard of a client. sway configures virtual keyboards like
 # every other keyboard (`input type:keyboard ...`).
+#
+# The configuration has a bar "tessaro" with a tray that sway does not start itself: a command
+# that wants a desktop panel starts `swaybar -b tessaro` on a session bus of its own (the bar
+# then takes its place at the top of the output); without it the whole output is the windows'.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -70,6 +74,12 @@ input type:keyboard xkb_layout $layout
 xwayland enable
 focus_follows_mouse no
 default_border none
+bar {
+    id tessaro
+    swaybar_command true
+    position top
+    tray_output *
+}
 exec sh -c 'xhost +si:localuser:$caller >"$runtime_dir/xhost.log" 2>&1; env >"$env_file.part" && mv "$env_file.part" "$env_file"'
 EOF
 chmod 644 "$runtime_dir/config"
