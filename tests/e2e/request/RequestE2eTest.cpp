@@ -211,9 +211,10 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
         ASSERT_TRUE(fWaitForF([&] { return !fOwnedF(); }, 10000));
         // The broker logs what a client sent in the order it came: once the program's connection
         // is gone, a request it sent stands in the log before that.
-        if (c.fProgram && c.fBrokerReachable)
+        if (c.fProgram && c.fBrokerReachable) {
             ASSERT_TRUE(fWaitForF([&] { return iProgramsGoneF() > iGoneBefore; }, 10000))
                 << xDesk.BrokerF().sOutputF().right(2000).toStdString();
+        }
     }
     // none of them reached the broker, let alone the gateway
     const QString sLog = xDesk.BrokerF().sOutputF();
