@@ -36,16 +36,19 @@ protected:
         ASSERT_TRUE(xDesk.fStartReceiverF());
     }
 
-    // What the broker carries on sTopic, as mosquitto_sub prints it (-v: topic and payload).
-    void WatchP(QProcess& xSub, const QString& sTopic)
+    // What the broker carries on Topics, as mosquitto_sub prints it (-v: topic and payload), in
+    // the order the broker took the messages in.
+    void WatchP(QProcess& xSub, const QStringList& Topics)
     {
-        // Other clients may have subscribed sTopic already (the gateway simulator subscribes
-        // the request topic): the watcher is ready when the count grows.
-        const int iBefore = xDesk.iSubscriptionsF(sTopic);
-        xSub.start(sProgramPathF(u"mosquitto_sub"_s),
-                   {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s, u"-t"_s, sTopic});
+        // Other clients may have subscribed a topic already (the gateway simulator subscribes
+        // the request topic): the watcher is ready when the count of its last topic grows.
+        const int iBefore = xDesk.iSubscriptionsF(Topics.back());
+        QStringList Args{u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s};
+        for (const QString& sTopic : Topics)
+            Args << u"-t"_s << sTopic;
+        xSub.start(sProgramPathF(u"mosquitto_sub"_s), Args);
         ASSERT_TRUE(xSub.waitForStarted(5000));
-        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(sTopic) > iBefore; }, 10000));
+        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(Topics.back()) > iBefore; }, 10000));
     }
 
     TE2eDesktop xDesk{QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER)};
@@ -104,7 +107,7 @@ TEST_F(ProgramE2e, HotkeyRequestsAReadingThatIsTyped)
             {u"cbxHotkeyMeas"_s, u"1"_s},
             {u"edHotkey"_s, u"F9"_s}});
     QProcess xSub;
-    WatchP(xSub, xDesk.sRequestTopicF());
+    WatchP(xSub, {xDesk.sRequestTopicF()});
     ASSERT_TRUE(xDesk.fXdotoolF({u"key"_s, u"F9"_s}));
     QString sSeen;
     EXPECT_TRUE(fWaitForF(
@@ -125,11 +128,30 @@ TEST_F(ProgramE2e, HotkeySwitchedOffRequestsNothing)
 {
     ASSERT_TRUE(xDesk.fStartSimF({u"--value"_s, u"7.125"_s}));
     StartP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxHotkeyMeas"_s, u"0"_s}, {u"edHotkey"_s, u"F9"_s}});
+    const QString sMarkTopic = u"tessaro-e2e/mark"_s;
+    QProcess xSub;
+    WatchP(xSub, {xDesk.sRequestTopicF(), sMarkTopic});
+    // xdotool returns once the X server has taken the key and handed it to the program's key
+    // source; only then is the reading published. Typed, it shows that the program has come
+    // round to the key, and a request of the key has left the program before the reading came.
     ASSERT_TRUE(xDesk.fXdotoolF({u"key"_s, u"F9"_s}));
-    // a reading published afterwards arrives alone: the hotkey asked for none before it
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"3.5"_s));
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"3.5\r"_s)) << xDesk.sReceivedF().toStdString();
+    // The broker hands the watcher its messages in the order it took them in: a request of the
+    // key comes before a mark published now.
+    ASSERT_TRUE(xDesk.fPublishF(sMarkTopic, u"mark"_s));
+    QString sSeen;
+    ASSERT_TRUE(fWaitForF(
+        [&] {
+            sSeen += QString::fromUtf8(xSub.readAllStandardOutput());
+            return sSeen.contains(sMarkTopic + u" mark\n"_s);
+        },
+        10000))
+        << sSeen.toStdString();
+    EXPECT_EQ(sSeen.toStdString(), QString(sMarkTopic + u" mark\n"_s).toStdString())
+        << "the switched-off hotkey asked for a reading";
     EXPECT_FALSE(xDesk.sSimOutputF().contains(u"(request"_s)) << xDesk.sSimOutputF().toStdString();
+    TestSupport::StopProcessP(xSub);
 }
 
 TEST_F(ProgramE2e, EmptyMacIsLearnedFromTheFirstTopic)

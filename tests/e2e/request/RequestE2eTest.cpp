@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -133,6 +134,13 @@ protected:
         return int(sSeen.count(xDesk.sRequestTopicF() + u" 0\n"_s));
     }
 
+    // How many connections of the program the broker has seen end.
+    int iProgramsGoneF()
+    {
+        return int(xDesk.BrokerF().sOutputF().count(
+            QRegularExpression(u"Client tessaro_\\S+ (disconnected|closed its connection)"_s)));
+    }
+
     // The X window of the program's main window, or 0.
     static QString sWindowIdF()
     {
@@ -194,14 +202,25 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
         if (c.fProgram) {
             ASSERT_TRUE(fStartProgramF(xProgram, EnvF(), c.fBrokerReachable));
         }
+        const int iGoneBefore = iProgramsGoneF();
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();
         if (c.fProgram)
             TestSupport::StopProcessP(xProgram);
         ASSERT_TRUE(fWaitForF([&] { return !fOwnedF(); }, 10000));
+        // The broker logs what a client sent in the order it came: once the program's connection
+        // is gone, a request it sent stands in the log before that.
+        if (c.fProgram && c.fBrokerReachable) {
+            ASSERT_TRUE(fWaitForF([&] { return iProgramsGoneF() > iGoneBefore; }, 10000))
+                << xDesk.BrokerF().sOutputF().right(2000).toStdString();
+        }
     }
-    // none of them reached the gateway
+    // none of them reached the broker, let alone the gateway
+    const QString sLog = xDesk.BrokerF().sOutputF();
+    EXPECT_FALSE(sLog.contains(QRegularExpression(u"Received PUBLISH from tessaro_[^\\n]*'"_s +
+                                                  QRegularExpression::escape(xDesk.sRequestTopicF()) + u'\'')))
+        << sLog.toStdString();
     EXPECT_FALSE(xDesk.sSimOutputF().contains(u"(request"_s)) << xDesk.sSimOutputF().toStdString();
 }
 

@@ -72,6 +72,12 @@ bool TE2eDesktop::fStartTrayF()
     return true;
 }
 
+void TE2eDesktop::RequireLoginP(const QString& sUser, const QString& sPassword)
+{
+    xBroker_.RequireLoginP(sUser, sPassword);
+    LoginArgs_ = {u"-u"_s, sUser, u"-P"_s, sPassword};
+}
+
 bool TE2eDesktop::fStartBrokerF()
 {
     return xBroker_.fStartF();
@@ -155,6 +161,21 @@ bool TE2eDesktop::fStartProgramF(const QString& sTopicFilter, const QString& sLa
 {
     const QString sFilter = sTopicFilter.isEmpty() ? sValueTopicF() : sTopicFilter;
     const int iBefore = iSubscriptionsF(sFilter);
+    if (!fLaunchProgramF(sLang))
+        return false;
+    if (!fWaitForF([&] { return iSubscriptionsF(sFilter) > iBefore || xProgram_.state() == QProcess::NotRunning; },
+                   20000) ||
+        iSubscriptionsF(sFilter) <= iBefore) {
+        ADD_FAILURE() << "the program did not subscribe " << sFilter.toStdString() << "; its output:\n"
+                      << sProgramOutputF().toStdString() << "\nbroker:\n"
+                      << xBroker_.sOutputF().right(3000).toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool TE2eDesktop::fLaunchProgramF(const QString& sLang)
+{
     QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();
     xEnv.insert(u"XDG_CONFIG_HOME"_s, xConfigHome_.path());
     xEnv.insert(u"LANG"_s, sLang.isEmpty() ? u"de_DE.UTF-8"_s : sLang);
@@ -171,14 +192,6 @@ bool TE2eDesktop::fStartProgramF(const QString& sTopicFilter, const QString& sLa
     xProgram_.start(sProgram_, {});
     if (!xProgram_.waitForStarted(10000)) {
         ADD_FAILURE() << "cannot start " << sProgram_.toStdString() << ": " << xProgram_.errorString().toStdString();
-        return false;
-    }
-    if (!fWaitForF([&] { return iSubscriptionsF(sFilter) > iBefore || xProgram_.state() == QProcess::NotRunning; },
-                   20000) ||
-        iSubscriptionsF(sFilter) <= iBefore) {
-        ADD_FAILURE() << "the program did not subscribe " << sFilter.toStdString() << "; its output:\n"
-                      << sProgramOutputF().toStdString() << "\nbroker:\n"
-                      << xBroker_.sOutputF().right(3000).toStdString();
         return false;
     }
     return true;
@@ -261,6 +274,7 @@ void TE2eDesktop::ClearReceivedP()
 bool TE2eDesktop::fPublishF(const QString& sTopic, const QString& sPayload, bool fRetain)
 {
     QStringList Args{u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(wPortF()), u"-t"_s, sTopic, u"-m"_s, sPayload};
+    Args += LoginArgs_;
     if (fRetain)
         Args << u"-r"_s;
     return TestSupport::fRunF(sProgramPathF(u"mosquitto_pub"_s), Args);

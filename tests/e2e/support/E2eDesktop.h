@@ -33,6 +33,9 @@ public:
     // trayer on the X server; true once it owns the system tray selection.
     bool fStartTrayF();
     bool fTrayOwnedF() const;
+    // Before fStartBrokerF: the broker admits only sUser with sPassword; the desktop's own
+    // clients (mosquitto_pub) log in with them.
+    void RequireLoginP(const QString& sUser, const QString& sPassword);
     bool fStartBrokerF();
     // Stops and starts the broker on the same port.
     bool fRestartBrokerF();
@@ -54,6 +57,8 @@ public:
     // Starts the program (LANG German unless sLang says otherwise) and waits until the broker
     // reports its subscription of sTopicFilter (the value topic of sMac unless given).
     bool fStartProgramF(const QString& sTopicFilter = QString(), const QString& sLang = QString());
+    // Starts the program as above without waiting for the broker (which may refuse it).
+    bool fLaunchProgramF(const QString& sLang = QString());
     QProcess& ProgramF() { return xProgram_; }
     // SIGTERM and the wait for the end; true when the program ended by itself with code 0.
     bool fTerminateProgramF(int iTimeoutMs = 10000);
@@ -103,4 +108,5 @@ private:
     QString sProgramOutput_;
     QByteArray sReceiverBuffer_;
     QString sReceived_;
+    QStringList LoginArgs_;
 };
