@@ -316,7 +316,10 @@ TEST(FrList, ClickOrFocusSelectsTheItem)
 {
     TRecList fr;
     fr.show();
-    QApplication::setActiveWindow(&fr);
+    // Focus reaches a widget only in the active window: without it the focus half below
+    // would show nothing.
+    fr.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fr));
     AddP(fr, 3);
     auto* xFirst = qobject_cast<TRecLitem*>(fr.xList[0]);
     QTest::mouseClick(xFirst, Qt::LeftButton, {}, QPoint(150, 5));
@@ -325,13 +328,14 @@ TEST(FrList, ClickOrFocusSelectsTheItem)
 
     auto* xSecond = qobject_cast<TRecLitem*>(fr.xList[1]);
     xSecond->edText->setFocus();
-    if (QApplication::focusWidget() == xSecond->edText) {
-        EXPECT_EQ(fr.FrLitem(), xSecond);
-        EXPECT_EQ(xSecond->backgroundRole(), QPalette::Highlight);
-        xFirst->edText->setFocus();
-        EXPECT_EQ(xSecond->backgroundRole(), QPalette::Button) << "focus left the item";
-        EXPECT_EQ(fr.FrLitem(), xFirst);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == xSecond->edText; }));
+    EXPECT_EQ(fr.FrLitem(), xSecond);
+    EXPECT_EQ(xSecond->backgroundRole(), QPalette::Highlight);
+    xFirst->edText->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == xFirst->edText; }));
+    EXPECT_EQ(xSecond->backgroundRole(), QPalette::Button) << "focus left the item";
+    EXPECT_EQ(fr.FrLitem(), xFirst);
+    EXPECT_EQ(xFirst->backgroundRole(), QPalette::Highlight);
 }
 
 TEST(FrList, ItemsKnowWhetherTheyGoAloneOrWithTheList)
