@@ -304,11 +304,16 @@ TEST_F(MqttPanel, DebugLinesOnlyWhileTicked)
 
 TEST_F(MqttPanel, LogToClipboardWithCrLf)
 {
+    QApplication::clipboard()->setText(u"before"_s);
     fr->LogP(u"a"_s);
-    fr->LogP(u"b"_s);
+    fr->LogP(u"Wert 21,5 °C"_s);
     fr->acLog2Clipboard->trigger();
-    const QStringList Lines = LogF();
-    EXPECT_EQ(QApplication::clipboard()->text(), Lines.join(u"\r\n"_s));
+    // Each line with its time stamp, CR LF between the lines and none after the last.
+    const QString sTime = u"\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\d\\|"_s;
+    const QRegularExpression xExpected(
+        QRegularExpression::anchoredPattern(sTime + u"a\r\n"_s + sTime + u"Wert 21,5 °C"_s));
+    const QString sClip = QApplication::clipboard()->text();
+    EXPECT_TRUE(xExpected.match(sClip).hasMatch()) << sClip.toStdString();
 }
 
 // ----- connecting ----------------------------------------------------------------------------
