@@ -3,6 +3,7 @@
 // selection, and how items learn whether they go with their list or on their own.
 
 #include "Vx/GUI/VxFrList.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,6 +365,7 @@ TEST(FrList, Screenshot)
 {
     TRecList fr;
     fr.lbTitle->setText(u"Einträge"_s);
+    fr.lbTitle->adjustSize(); // as the lists of the program size their titles
     fr.show();
     AddP(fr, 4);
     for (TfrVxFrLitem* x : fr.xList)
@@ -373,6 +375,9 @@ TEST(FrList, Screenshot)
     QApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR)));
     EXPECT_TRUE(fr.grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/frlist.png"_s));
+    // what the picture shows: the title and the four items whole, none over another, all inside
+    // the list and beside its scroll bar
+    TestSupport::ExpectWidgetsWholeP(&fr, 6, TestSupport::TControlHeight::CaptionFits, fr.sbx->viewport());
 }
 
 #include "FrListTest.moc"

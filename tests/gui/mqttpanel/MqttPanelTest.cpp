@@ -15,6 +15,7 @@
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestGlue.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -665,6 +666,8 @@ TEST_F(MqttPanel, Screenshot)
     QApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR)));
     EXPECT_TRUE(fr->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/mqttpanel.png"_s));
+    // what the picture shows: every caption whole, no control over another, all inside
+    TestSupport::ExpectWidgetsWholeP(fr, 15, TestSupport::TControlHeight::CaptionFits);
 }
 
 #include "MqttPanelTest.moc"
