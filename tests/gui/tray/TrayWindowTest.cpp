@@ -324,16 +324,14 @@ TEST_F(TrayWindow, BlinkEndsOnShortRealIntervals)
 {
     TfmTrayTest::fRealClock = true;
     auto fm = CreateP();
+    // Real ticks of 5 ms; the blink lasts until the test has seen the error picture (a short
+    // blink could end unseen on a slow machine), then ends at the next tick.
     fm->tmBlink->setInterval(5);
-    fm->xDtBlinkDuration = std::chrono::milliseconds(60);
-    bool fSawError = false;
-    QObject::connect(fm->xTrayIconF(), &QObject::objectNameChanged, fm.get(), [] {});
+    fm->xDtBlinkDuration = std::chrono::hours(1);
     fm->BlinkP();
-    ASSERT_TRUE(fWaitForF([&] {
-        fSawError = fSawError || fm->fImageErrorF();
-        return fm->eTNAStateF() == TTNAState::tsOk;
-    }));
-    EXPECT_TRUE(fSawError);
+    EXPECT_TRUE(fWaitForF([&] { return fm->fImageErrorF(); })) << "the real timer blinks the icon";
+    fm->xDtBlinkDuration = std::chrono::milliseconds(0);
+    ASSERT_TRUE(fWaitForF([&] { return fm->eTNAStateF() == TTNAState::tsOk; }));
     EXPECT_TRUE(fm->fImageOkF());
     EXPECT_FALSE(fm->tmBlink->isActive());
 }
