@@ -382,9 +382,12 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     GoOnlineP();
     QApplication::processEvents();
     SaveShotP(fm, u"program-mqtt.png"_s);
+    // the MQTT page is placed by fixed geometry: its controls as high as their captions need
+    TestSupport::ExpectWidgetsWholeP(fm->frMqtt, 15, TestSupport::TControlHeight::CaptionFits);
     fm->resize(700, 520);
     QApplication::processEvents();
     SaveShotP(fm, u"program-mqtt-large.png"_s);
+    TestSupport::ExpectWidgetsWholeP(fm->frMqtt, 15, TestSupport::TControlHeight::CaptionFits);
     qApp->setStyleSheet(QString());
 }
 
