@@ -6,6 +6,7 @@
 #include "Vx/GUI/VxFly.h"
 #include "Vx/GUI/VxFlyStack.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,6 +295,7 @@ TEST(FlyStack, ThreeItemsNewestOnTop)
         fm.tmFlyInTimer();
     QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
     EXPECT_TRUE(fm.grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/fly_stack.png"_s));
+    TestSupport::ExpectWidgetsWholeP(&fm, 4, TestSupport::TControlHeight::CaptionFits);
 
     // A hidden item and a freed one drop out of the stack.
     fm.Items()[1]->xWc->hide();
