@@ -312,8 +312,7 @@ TEST_F(MqttPanel, LogToClipboardWithCrLf)
     fr->acLog2Clipboard->trigger();
     // Each line with its time stamp, CR LF between the lines and none after the last.
     const QString sTime = u"\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\d\\|"_s;
-    const QRegularExpression xExpected(
-        QRegularExpression::anchoredPattern(sTime + u"a\r\n"_s + sTime + u"Wert 21,5 °C"_s));
+    const QRegularExpression xExpected(QRegularExpression::anchoredPattern(u"%1a\r\n%1Wert 21,5 °C"_s.arg(sTime)));
     const QString sClip = QApplication::clipboard()->text();
     EXPECT_TRUE(xExpected.match(sClip).hasMatch()) << sClip.toStdString();
 }
