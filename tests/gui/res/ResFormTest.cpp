@@ -262,6 +262,9 @@ TEST(ResPictures, TrayIconsAreClearlyDifferentAtEveryTraySize)
     }
 }
 
+// Cells per row of the picture sheet.
+constexpr int ciSheetCols = 10;
+
 // One cell of the picture sheet: the picture in a box of the size it is shown at, its name under it.
 void AddCellP(QGridLayout* xGrid, int iCell, const QPixmap& Pm, int iBoxPx, const QString& sName)
 {
@@ -272,9 +275,8 @@ void AddCellP(QGridLayout* xGrid, int iCell, const QPixmap& Pm, int iBoxPx, cons
     lbPicture->setAlignment(Qt::AlignCenter);
     auto* lbName = new QLabel(sName);
     lbName->setObjectName(u"lbName"_s + sName);
-    const int iCols = 10;
-    xGrid->addWidget(lbPicture, (iCell / iCols) * 2, iCell % iCols, Qt::AlignCenter);
-    xGrid->addWidget(lbName, (iCell / iCols) * 2 + 1, iCell % iCols, Qt::AlignHCenter | Qt::AlignTop);
+    xGrid->addWidget(lbPicture, (iCell / ciSheetCols) * 2, iCell % ciSheetCols, Qt::AlignCenter);
+    xGrid->addWidget(lbName, (iCell / ciSheetCols) * 2 + 1, iCell % ciSheetCols, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 TEST(ResPictures, SheetOfAllPicturesForTheEye)
@@ -295,7 +297,7 @@ TEST(ResPictures, SheetOfAllPicturesForTheEye)
         AddCellP(xGrid, iCell++, Pm.scaled(64, 64), 64, QString::number(i) + u"x4"_s);
     }
     const int iPictures = iCell;
-    iCell = (iCell + 9) / 10 * 10; // the tray icons on a row of their own
+    iCell = (iCell + ciSheetCols - 1) / ciSheetCols * ciSheetCols; // the tray icons on a row of their own
     for (int iSize : {32, 64}) {
         const QPixmap Ok = TfmVxRes::xIconTnaOkF().pixmap(iSize, iSize);
         const QPixmap Error = TfmVxRes::xIconTnaErrorF().pixmap(iSize, iSize);
