@@ -81,6 +81,9 @@ TfrVxFrList::TfrVxFrList(QWidget* AOwner) : TFrame(AOwner)
     tbr->setMovable(false);
     tbr->setFloatable(false);
     tbr->resize(107, 23);
+    // The style's frame and item margin (4 pixels each side) left the buttons 15 pixels of the
+    // panel's 23, less than their 16-pixel pictures.
+    tbr->setStyleSheet(u"QToolBar { border: none; padding: 0px; }"_s);
     btnAdd = xToolButtonF(tbr, acAdd, u"btnAdd"_s);
     btnDelete = xToolButtonF(tbr, acDelete, u"btnDelete"_s);
     btnMoveUp = xToolButtonF(tbr, acMoveUp, u"btnMoveUp"_s);

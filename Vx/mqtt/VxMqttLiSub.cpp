@@ -4,6 +4,7 @@
 #include "Vx/GUI/VxRes.h"
 #include "Vx/mqtt/VxMqttGuiBase.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtOneShotTimer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,11 +12,16 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSplitter>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+TOneShotTimerFactory& xTimerFactory()
+{
+    static TOneShotTimerFactory x;
+    return x;
+}
+
 void SetBaseColourP(QLineEdit* ed, const QColor& c)
 {
     QPalette p = ed->palette();
@@ -23,6 +29,11 @@ void SetBaseColourP(QLineEdit* ed, const QColor& c)
     ed->setPalette(p);
 }
 } // namespace
+
+void TfrVxMqttLiSub::SetTimerFactoryP(const TOneShotTimerFactory& xTimers)
+{
+    xTimerFactory() = xTimers;
+}
 
 TfrVxMqttLiSub::TfrVxMqttLiSub(TfrVxFrList* AOwner) : TfrVxFrLitem(AOwner)
 {
@@ -59,14 +70,12 @@ TfrVxMqttLiSub::TfrVxMqttLiSub(TfrVxFrList* AOwner) : TfrVxFrLitem(AOwner)
     spTopicValue->setSizes({161, width() - 161 - 20});
     SetAlignP(spTopicValue, TAlign::alClient);
 
-    tmChanged = new QTimer(this);
-    tmChanged->setObjectName(u"tmChanged"_s);
-    tmChanged->setInterval(1000);
+    tmChanged = xTimerFactory() ? xTimerFactory()() : TQtOneShotTimer::xCreateF();
+    tmChanged->OnTimer = [this] { tmChangedTimer(); };
 
     // The box reports every change of its state, by the user or by the program, as the
     // classic check box's click event did.
     connect(cbxTopic, &QCheckBox::toggled, this, &TfrVxMqttLiSub::cbxTopicClick);
-    connect(tmChanged, &QTimer::timeout, this, &TfrVxMqttLiSub::tmChangedTimer);
 }
 
 TfrVxMqttLiSub::~TfrVxMqttLiSub()
@@ -132,8 +141,8 @@ void TfrVxMqttLiSub::TopicUnsubscribeP()
 
 void TfrVxMqttLiSub::SetValueP(const QString& sValue, bool fRetained)
 {
-    if (!tmChanged->isActive())
-        tmChanged->start();
+    if (!tmChanged->fActiveF())
+        tmChanged->StartP(iChangedMs);
     edValue->setText(sValue);
     edValue->setCursorPosition(0);
     SetBaseColourP(edValue, QApplication::palette().color(QPalette::Highlight));
@@ -144,7 +153,7 @@ void TfrVxMqttLiSub::SetValueP(const QString& sValue, bool fRetained)
 
 void TfrVxMqttLiSub::tmChangedTimer()
 {
-    tmChanged->stop();
+    tmChanged->StopP();
     SetBaseColourP(edValue, QApplication::palette().color(QPalette::Base));
 }
 

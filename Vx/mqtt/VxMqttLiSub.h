@@ -7,14 +7,15 @@
 // own, it unsubscribes; torn down together with its list (the frame is destroyed), it does not.
 
 #include "Vx/GUI/VxFrLitem.h"
+#include "platform/OneShotTimer.h"
 
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSplitter;
-class QTimer;
 class TfrVxMqttGuiBase;
 
 class TfrVxMqttLiSub : public TfrVxFrLitem
@@ -22,6 +23,9 @@ class TfrVxMqttLiSub : public TfrVxFrLitem
     Q_OBJECT
 
 public:
+    // The timers of the highlight: the program leaves Qt's, tests pass a virtual clock's.
+    static void SetTimerFactoryP(const TOneShotTimerFactory& xTimers);
+
     explicit TfrVxMqttLiSub(TfrVxFrList* AOwner);
     // Unsubscribes when the item is deleted on its own (it still has its parent).
     ~TfrVxMqttLiSub() override;
@@ -44,8 +48,9 @@ public:
     TPanel* pnlRetained = nullptr;
     QLabel* imgRetained = nullptr;
     QSplitter* spTopicValue = nullptr;
-    // Ends the highlight of a new value; 1000 ms.
-    QTimer* tmChanged = nullptr;
+    // Ends the highlight of a new value, iChangedMs after the value that started it.
+    std::unique_ptr<TOneShotTimer> tmChanged;
+    int iChangedMs = 1000;
 
 public Q_SLOTS:
     void cbxTopicClick();

@@ -11,6 +11,7 @@
 #include "tests/support/StderrCapture.h"
 #include "tests/support/TestGlue.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -599,6 +600,7 @@ TEST_F(FramesTest, ScreenshotOfAFrameOnItsPageWithItsMenu)
     ASSERT_TRUE(fWaitForF([&] { return x->mniPopIntView->isVisible(); }));
     const QString sDir = QCoreApplication::applicationDirPath();
     EXPECT_TRUE(xHost->grab().save(sDir + u"/frames_host.png"_s));
+    TestSupport::ExpectWidgetsWholeP(xHost.get(), 2, TestSupport::TControlHeight::CaptionFits);
     EXPECT_TRUE(x->mniPopIntView->grab().save(sDir + u"/frames_menu.png"_s));
     EXPECT_TRUE(x->ppm->grab().save(sDir + u"/frames_popup.png"_s));
     x->mniPopIntView->hide();

@@ -3,6 +3,7 @@
 // selection, and how items learn whether they go with their list or on their own.
 
 #include "Vx/GUI/VxFrList.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,7 +317,10 @@ TEST(FrList, ClickOrFocusSelectsTheItem)
 {
     TRecList fr;
     fr.show();
-    QApplication::setActiveWindow(&fr);
+    // Focus reaches a widget only in the active window: without it the focus half below
+    // would show nothing.
+    fr.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fr));
     AddP(fr, 3);
     auto* xFirst = qobject_cast<TRecLitem*>(fr.xList[0]);
     QTest::mouseClick(xFirst, Qt::LeftButton, {}, QPoint(150, 5));
@@ -325,13 +329,14 @@ TEST(FrList, ClickOrFocusSelectsTheItem)
 
     auto* xSecond = qobject_cast<TRecLitem*>(fr.xList[1]);
     xSecond->edText->setFocus();
-    if (QApplication::focusWidget() == xSecond->edText) {
-        EXPECT_EQ(fr.FrLitem(), xSecond);
-        EXPECT_EQ(xSecond->backgroundRole(), QPalette::Highlight);
-        xFirst->edText->setFocus();
-        EXPECT_EQ(xSecond->backgroundRole(), QPalette::Button) << "focus left the item";
-        EXPECT_EQ(fr.FrLitem(), xFirst);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == xSecond->edText; }));
+    EXPECT_EQ(fr.FrLitem(), xSecond);
+    EXPECT_EQ(xSecond->backgroundRole(), QPalette::Highlight);
+    xFirst->edText->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == xFirst->edText; }));
+    EXPECT_EQ(xSecond->backgroundRole(), QPalette::Button) << "focus left the item";
+    EXPECT_EQ(fr.FrLitem(), xFirst);
+    EXPECT_EQ(xFirst->backgroundRole(), QPalette::Highlight);
 }
 
 TEST(FrList, ItemsKnowWhetherTheyGoAloneOrWithTheList)
@@ -360,6 +365,7 @@ TEST(FrList, Screenshot)
 {
     TRecList fr;
     fr.lbTitle->setText(u"Einträge"_s);
+    fr.lbTitle->adjustSize(); // as the lists of the program size their titles
     fr.show();
     AddP(fr, 4);
     for (TfrVxFrLitem* x : fr.xList)
@@ -369,6 +375,9 @@ TEST(FrList, Screenshot)
     QApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR)));
     EXPECT_TRUE(fr.grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/frlist.png"_s));
+    // what the picture shows: the title and the four items whole, none over another, all inside
+    // the list and beside its scroll bar
+    TestSupport::ExpectWidgetsWholeP(&fr, 6, TestSupport::TControlHeight::CaptionFits, fr.sbx->viewport());
 }
 
 #include "FrListTest.moc"

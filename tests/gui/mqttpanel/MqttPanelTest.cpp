@@ -15,6 +15,7 @@
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestGlue.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -97,6 +97,7 @@ protected:
             return new TMQTTClient(xOwner, std::move(xLink), xClock.TimerFactoryF());
         });
         TfrVxMqttGuiBase::SetCredentialsSourceP([this] { return Login; });
+        TfrVxMqttLiSub::SetTimerFactoryP(xClock.TimerFactoryF());
         fr = TFrameVx::xCreateF<TTestFrame>(nullptr);
         fr->resize(635, 502);
         fr->show();
@@ -107,6 +108,7 @@ protected:
         delete std::exchange(fr, nullptr);
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TfrVxMqttGuiBase::SetCredentialsSourceP({});
+        TfrVxMqttLiSub::SetTimerFactoryP({});
         TTestFrame::fUseBaseTopic = false;
     }
 
@@ -304,11 +306,15 @@ TEST_F(MqttPanel, DebugLinesOnlyWhileTicked)
 
 TEST_F(MqttPanel, LogToClipboardWithCrLf)
 {
+    QApplication::clipboard()->setText(u"before"_s);
     fr->LogP(u"a"_s);
-    fr->LogP(u"b"_s);
+    fr->LogP(u"Wert 21,5 °C"_s);
     fr->acLog2Clipboard->trigger();
-    const QStringList Lines = LogF();
-    EXPECT_EQ(QApplication::clipboard()->text(), Lines.join(u"\r\n"_s));
+    // Each line with its time stamp, CR LF between the lines and none after the last.
+    const QString sTime = u"\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\d\\|"_s;
+    const QRegularExpression xExpected(QRegularExpression::anchoredPattern(u"%1a\r\n%1Wert 21,5 °C"_s.arg(sTime)));
+    const QString sClip = QApplication::clipboard()->text();
+    EXPECT_TRUE(xExpected.match(sClip).hasMatch()) << sClip.toStdString();
 }
 
 // ----- connecting ----------------------------------------------------------------------------
@@ -610,24 +616,28 @@ TEST_F(MqttPanel, RetainedMarkerAndHighlight)
     EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Button)) << "button face before the first value";
     EXPECT_TRUE(xLi->pnlRetained->isHidden());
 
-    xLi->tmChanged->setInterval(200);
     fr->OnMsg(nullptr, u"velm/AB/v"_s, u"1"_s, qtAT_MOST_ONCE, true);
     EXPECT_FALSE(xLi->pnlRetained->isHidden()) << "a retained value shows the marker";
     EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Highlight));
-    EXPECT_TRUE(xLi->tmChanged->isActive());
+    EXPECT_TRUE(xLi->tmChanged->fActiveF());
 
-    // A value inside the highlight does not restart the timer.
-    ASSERT_TRUE(TestSupport::fWaitForF([&] { return xLi->tmChanged->remainingTime() < 120; }, 2000));
+    // A value inside the highlight does not restart it: the highlight ends 1000 ms after the
+    // first value (virtual time), not after the second.
+    xClock.AdvanceP(600);
     fr->OnMsg(nullptr, u"velm/AB/v"_s, u"2"_s, qtAT_MOST_ONCE, false);
-    EXPECT_LT(xLi->tmChanged->remainingTime(), 120);
     EXPECT_TRUE(xLi->pnlRetained->isHidden()) << "the next fresh value hides the marker";
     EXPECT_EQ(xLi->edValue->text(), u"2"_s);
-
-    ASSERT_TRUE(TestSupport::fWaitForF([&] { return !xLi->tmChanged->isActive(); }, 2000));
+    xClock.AdvanceP(399);
+    EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Highlight)) << "highlighted until 1000 ms";
+    xClock.AdvanceP(1);
+    EXPECT_FALSE(xLi->tmChanged->fActiveF());
     EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Base)) << "window colour after the highlight";
+
     fr->OnMsg(nullptr, u"velm/AB/v"_s, u"3"_s, qtAT_MOST_ONCE, false);
     EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Highlight)) << "a later value highlights again";
-    EXPECT_TRUE(xLi->tmChanged->isActive());
+    EXPECT_TRUE(xLi->tmChanged->fActiveF());
+    xClock.AdvanceP(1000);
+    EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Base)) << "for 1000 ms again";
 }
 
 TEST_F(MqttPanel, ItemWidthsFollowTheFrame)
@@ -660,6 +670,8 @@ TEST_F(MqttPanel, Screenshot)
     QApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR)));
     EXPECT_TRUE(fr->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/mqttpanel.png"_s));
+    // what the picture shows: every caption whole, no control over another, all inside
+    TestSupport::ExpectWidgetsWholeP(fr, 15, TestSupport::TControlHeight::CaptionFits);
 }
 
 #include "MqttPanelTest.moc"

@@ -31,6 +31,7 @@
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypedText.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,36 +217,11 @@ protected:
 // The options page
 
 // Every visible control of the options page shows its caption whole and overlaps no other;
-// the groups overlap neither and lie inside the page.
+// the groups overlap neither and lie inside the page and its scroll area's visible width.
 void ExpectPageWholeP(QWidget* pnlOptions)
 {
-    QList<QWidget*> Controls;
-    for (QWidget* w : pnlOptions->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(pnlOptions) || w->window() != pnlOptions->window())
-            continue;
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
-            qobject_cast<QComboBox*>(w))
-            Controls << w;
-    }
-    ASSERT_GT(Controls.size(), 20);
-    const auto xRectF = [pnlOptions](QWidget* w) { return QRect(w->mapTo(pnlOptions, QPoint(0, 0)), w->size()); };
-    for (QWidget* w : Controls) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        const auto* lb = qobject_cast<QLabel*>(w);
-        // a caption is never cut (a wrapping label wraps instead)
-        if (qobject_cast<QCheckBox*>(w) || (lb && !lb->wordWrap())) {
-            EXPECT_GE(w->width(), w->sizeHint().width());
-        }
-        EXPECT_GE(w->height(), std::min(w->sizeHint().height(), w->minimumSizeHint().height()));
-        EXPECT_TRUE(pnlOptions->rect().contains(xRectF(w))) << xRectF(w).x() << "," << xRectF(w).y();
-        // and inside the page's visible width, not behind a scroll bar
-        const QWidget* xViewport = pnlOptions->parentWidget();
-        EXPECT_LE(w->mapTo(xViewport, QPoint(w->width(), 0)).x(), xViewport->width());
-        for (QWidget* o : Controls)
-            if (o != w && !w->isAncestorOf(o) && !o->isAncestorOf(w)) {
-                EXPECT_FALSE(xRectF(w).intersects(xRectF(o))) << "overlaps " << o->objectName().toStdString();
-            }
-    }
+    TestSupport::ExpectWidgetsWholeP(pnlOptions, 21, TestSupport::TControlHeight::LayoutHints,
+                                     pnlOptions->parentWidget());
 }
 
 TEST_F(ProgramGui, OptionsPageAsDesigned)
@@ -406,9 +382,12 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     GoOnlineP();
     QApplication::processEvents();
     SaveShotP(fm, u"program-mqtt.png"_s);
+    // the MQTT page is placed by fixed geometry: its controls as high as their captions need
+    TestSupport::ExpectWidgetsWholeP(fm->frMqtt, 15, TestSupport::TControlHeight::CaptionFits);
     fm->resize(700, 520);
     QApplication::processEvents();
     SaveShotP(fm, u"program-mqtt-large.png"_s);
+    TestSupport::ExpectWidgetsWholeP(fm->frMqtt, 15, TestSupport::TControlHeight::CaptionFits);
     qApp->setStyleSheet(QString());
 }
 

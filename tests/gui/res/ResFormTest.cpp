@@ -5,10 +5,13 @@
 #include "Vx/GUI/VxRes.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -98,10 +101,8 @@ TEST_F(ResFormTest, OnlyTheLastPendingProcedureRunsAndOnlyOnce)
     xRes->RunAsyncP([&] { Runs.append(u"first"_s); });
     xRes->RunAsyncP([&] { Runs.append(u"second"_s); });
     ASSERT_TRUE(fWaitForF([&] { return !Runs.isEmpty(); }));
-    // Give a second tick every chance to happen: another deferred procedure runs after it.
-    bool fLater = false;
-    QTimer::singleShot(50, [&] { fLater = true; });
-    ASSERT_TRUE(fWaitForF([&] { return fLater; }));
+    // Only the helper timer runs a procedure: idle, it has no second run to give.
+    EXPECT_FALSE(xRes->tmHelper->isActive()) << "a second tick is on its way";
     EXPECT_EQ(Runs, QStringList{u"second"_s});
     EXPECT_EQ(iTicks, 1);
 }
@@ -261,32 +262,55 @@ TEST(ResPictures, TrayIconsAreClearlyDifferentAtEveryTraySize)
     }
 }
 
+// Cells per row of the picture sheet.
+constexpr int ciSheetCols = 10;
+
+// One cell of the picture sheet: the picture in a box of the size it is shown at, its name under it.
+void AddCellP(QGridLayout* xGrid, int iCell, const QPixmap& Pm, int iBoxPx, const QString& sName)
+{
+    auto* lbPicture = new QLabel();
+    lbPicture->setObjectName(u"lbPicture"_s + sName);
+    lbPicture->setPixmap(Pm);
+    lbPicture->setFixedSize(iBoxPx, iBoxPx);
+    lbPicture->setAlignment(Qt::AlignCenter);
+    auto* lbName = new QLabel(sName);
+    lbName->setObjectName(u"lbName"_s + sName);
+    xGrid->addWidget(lbPicture, (iCell / ciSheetCols) * 2, iCell % ciSheetCols, Qt::AlignCenter);
+    xGrid->addWidget(lbName, (iCell / ciSheetCols) * 2 + 1, iCell % ciSheetCols, Qt::AlignHCenter | Qt::AlignTop);
+}
+
 TEST(ResPictures, SheetOfAllPicturesForTheEye)
 {
     TfmVxRes xRes;
-    // Every used picture at 16 and at 4x, the tray icons at 32 and 64: saved for a look.
-    const int iCols = 10;
-    QImage Sheet(iCols * 72, 4 * 72 + 80, QImage::Format_ARGB32);
-    Sheet.fill(QColor(0xF0, 0xF0, 0xF0));
-    QPainter p(&Sheet);
+    // Every used picture at 16 and at 4x, the tray icons at 32 and 64: saved for a look, and
+    // each in a box of the size it is meant for, so that a picture larger than its list's size
+    // shows as cut.
+    QWidget xSheet;
+    xSheet.setObjectName(u"fmSheet"_s);
+    auto* xGrid = new QGridLayout(&xSheet);
     int iCell = 0;
     for (int i = 0; i < xRes.iml16->Count(); ++i) {
-        if (!fHasInkF(xRes.iml16->xPixmapF(i)))
+        const QPixmap Pm = xRes.iml16->xPixmapF(i);
+        if (!fHasInkF(Pm))
             continue;
-        const int x = (iCell % iCols) * 72;
-        const int y = (iCell / iCols) * 72;
-        xRes.iml16->DrawP(p, x + 4, y + 4, i);
-        p.drawPixmap(QRect(x + 4, y + 4, 64, 64), xRes.iml16->xPixmapF(i).scaled(64, 64));
-        xRes.iml16->DrawP(p, x + 4, y + 4, i);
-        ++iCell;
+        AddCellP(xGrid, iCell++, Pm, 16, QString::number(i));
+        AddCellP(xGrid, iCell++, Pm.scaled(64, 64), 64, QString::number(i) + u"x4"_s);
     }
-    p.drawPixmap(8, 4 * 72 + 8, TfmVxRes::xIconTnaOkF().pixmap(64, 64));
-    p.drawPixmap(80, 4 * 72 + 8, TfmVxRes::xIconTnaErrorF().pixmap(64, 64));
-    p.drawPixmap(160, 4 * 72 + 24, TfmVxRes::xIconTnaOkF().pixmap(32, 32));
-    p.drawPixmap(200, 4 * 72 + 24, TfmVxRes::xIconTnaErrorF().pixmap(32, 32));
-    p.end();
+    const int iPictures = iCell;
+    iCell = (iCell + ciSheetCols - 1) / ciSheetCols * ciSheetCols; // the tray icons on a row of their own
+    for (int iSize : {32, 64}) {
+        const QPixmap Ok = TfmVxRes::xIconTnaOkF().pixmap(iSize, iSize);
+        const QPixmap Error = TfmVxRes::xIconTnaErrorF().pixmap(iSize, iSize);
+        EXPECT_EQ(Ok.size(), QSize(iSize, iSize)) << "a tray icon drawn smaller than the tray asks";
+        EXPECT_EQ(Error.size(), QSize(iSize, iSize));
+        AddCellP(xGrid, iCell++, Ok, iSize, u"ok "_s + QString::number(iSize));
+        AddCellP(xGrid, iCell++, Error, iSize, u"error "_s + QString::number(iSize));
+    }
+    xSheet.show();
+    QCoreApplication::processEvents();
     const QString sPath = QCoreApplication::applicationDirPath() + u"/res_pictures.png"_s;
-    EXPECT_TRUE(Sheet.save(sPath));
+    EXPECT_TRUE(xSheet.grab().save(sPath));
+    TestSupport::ExpectWidgetsWholeP(&xSheet, 2 * (iPictures + 4), TestSupport::TControlHeight::LayoutHints);
 }
 
 // ---------------------------------------------------------------------------------------------

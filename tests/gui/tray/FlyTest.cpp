@@ -6,6 +6,7 @@
 #include "Vx/GUI/VxFly.h"
 #include "Vx/GUI/VxFlyStack.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,15 +246,15 @@ TEST(FlyOut, WholeCycleOnShortIntervals)
     TfmVxFly fm;
     fm.tmFlyIn->setInterval(1);
     fm.tmFlyOut->setInterval(1);
-    fm.tmWaitForFlyOut->setInterval(50);
+    // Open for an hour, so that the test sees the open state however slow the machine is;
+    // then the wait is cut short (a running timer restarts with its new interval).
+    fm.tmWaitForFlyOut->setInterval(3600 * 1000);
     fm.SetFlyOut(true);
-    bool fWasOpen = false;
     fm.ShowP();
-    ASSERT_TRUE(fWaitForF([&] {
-        fWasOpen = fWasOpen || fm.FlyState() == TFlyState::fsOpen;
-        return fm.FlyState() == TFlyState::fsClose;
-    }));
-    EXPECT_TRUE(fWasOpen);
+    ASSERT_TRUE(fWaitForF([&] { return fm.FlyState() == TFlyState::fsOpen; }));
+    EXPECT_TRUE(fm.tmWaitForFlyOut->isActive()) << "the fly-out is on its way";
+    fm.tmWaitForFlyOut->setInterval(1);
+    ASSERT_TRUE(fWaitForF([&] { return fm.FlyState() == TFlyState::fsClose; }));
     EXPECT_FALSE(fm.isVisible());
     for (const QTimer* t : {fm.tmFlyIn, fm.tmFlyOut, fm.tmWaitForFlyOut})
         EXPECT_FALSE(t->isActive());
@@ -294,6 +295,7 @@ TEST(FlyStack, ThreeItemsNewestOnTop)
         fm.tmFlyInTimer();
     QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
     EXPECT_TRUE(fm.grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/fly_stack.png"_s));
+    TestSupport::ExpectWidgetsWholeP(&fm, 4, TestSupport::TControlHeight::CaptionFits);
 
     // A hidden item and a freed one drop out of the stack.
     fm.Items()[1]->xWc->hide();

@@ -324,16 +324,14 @@ TEST_F(TrayWindow, BlinkEndsOnShortRealIntervals)
 {
     TfmTrayTest::fRealClock = true;
     auto fm = CreateP();
+    // Real ticks of 5 ms; the blink lasts until the test has seen the error picture (a short
+    // blink could end unseen on a slow machine), then ends at the next tick.
     fm->tmBlink->setInterval(5);
-    fm->xDtBlinkDuration = std::chrono::milliseconds(60);
-    bool fSawError = false;
-    QObject::connect(fm->xTrayIconF(), &QObject::objectNameChanged, fm.get(), [] {});
+    fm->xDtBlinkDuration = std::chrono::hours(1);
     fm->BlinkP();
-    ASSERT_TRUE(fWaitForF([&] {
-        fSawError = fSawError || fm->fImageErrorF();
-        return fm->eTNAStateF() == TTNAState::tsOk;
-    }));
-    EXPECT_TRUE(fSawError);
+    EXPECT_TRUE(fWaitForF([&] { return fm->fImageErrorF(); })) << "the real timer blinks the icon";
+    fm->xDtBlinkDuration = std::chrono::milliseconds(0);
+    ASSERT_TRUE(fWaitForF([&] { return fm->eTNAStateF() == TTNAState::tsOk; }));
     EXPECT_TRUE(fm->fImageOkF());
     EXPECT_FALSE(fm->tmBlink->isActive());
 }
@@ -467,8 +465,9 @@ TEST_F(TrayWindow, LogCopyAndSaveToFile)
     // Cancelled from the event loop: the action ends silently, no report, no error icon.
     TMessageBoxWatch Boxes;
     const int iCount = fm->lbxLog->count();
+    // both queued: the dialog's own event loop runs the second
     QTimer::singleShot(0, fm->acLogSaveToFile, &QAction::trigger);
-    QTimer::singleShot(1, xDlg, [&] {
+    QTimer::singleShot(0, xDlg, [&] {
         ASSERT_TRUE(fWaitForF([&] { return xDlg->isVisible(); }));
         static_cast<QDialog*>(xDlg)->reject();
     });
@@ -501,8 +500,9 @@ TEST_F(TrayWindow, ExceptionReachingTheLoop)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::setOverrideCursor(Qt::BusyCursor);
         bool fAfter = false;
+        // both queued: the second runs after the first, whatever the clock says
         QTimer::singleShot(0, fm.get(), [] { throw EOwnNonFatal(u"Messmittel antwortet nicht"_s); });
-        QTimer::singleShot(5, fm.get(), [&] { fAfter = true; });
+        QTimer::singleShot(0, fm.get(), [&] { fAfter = true; });
         // The program goes on: the next event is delivered.
         ASSERT_TRUE(fWaitForF([&] { return fAfter && fm->lbxLog->count() > 0; })) << c.sName;
         EXPECT_EQ(LogItemsF(*fm), QStringList{u"Error: Messmittel antwortet nicht"_s}) << c.sName;
@@ -527,9 +527,10 @@ TEST_F(TrayWindow, ExceptionOfAnotherKindIsReportedToo)
     ASSERT_TRUE(fWaitForF([&] { return fm->lbxLog->count() > 0; }));
     EXPECT_EQ(fm->lbxLog->item(0)->text(), u"Error: disk full"_s);
     // EAbort is silent.
+    // both queued: the second runs after the first, whatever the clock says
     QTimer::singleShot(0, fm.get(), [] { throw EAbort(); });
     bool fAfter = false;
-    QTimer::singleShot(5, fm.get(), [&] { fAfter = true; });
+    QTimer::singleShot(0, fm.get(), [&] { fAfter = true; });
     ASSERT_TRUE(fWaitForF([&] { return fAfter; }));
     EXPECT_EQ(fm->lbxLog->count(), 1);
 }
@@ -539,7 +540,7 @@ TEST_F(TrayWindow, ExceptionAfterTheWindowEndedGoesOn)
     CreateP().reset();
     bool fAfter = false;
     QTimer::singleShot(0, qApp, [] { throw EOwnGeneral(u"spät"_s); });
-    QTimer::singleShot(5, qApp, [&] { fAfter = true; });
+    QTimer::singleShot(0, qApp, [&] { fAfter = true; });
     ASSERT_TRUE(fWaitForF([&] { return fAfter; }));
 }
 
@@ -630,7 +631,10 @@ TEST_F(TrayWindow, DamagedIniKeepsDesignAndIsLogged)
 TEST_F(TrayWindow, StartupMinimise)
 {
     // tmInit fires once the event loop runs; with the option ticked the window goes to the
-    // tray at once or after iMinimizeAfterMs, unless a click came first.
+    // tray at once or after iMinimizeAfterMs, unless a click came first. Only tmMini takes the
+    // window to the tray later: once it is idle and the window is shown, nothing more comes.
+    // The click case waits an hour, so the click comes first however slow the machine is.
+    const int iHourMs = 3600 * 1000;
     struct TCase
     {
         const char* sName;
@@ -643,7 +647,7 @@ TEST_F(TrayWindow, StartupMinimise)
         {"unticked", false, 0, false, false},
         {"ticked", true, 0, false, true},
         {"ticked, delayed", true, 20, false, true},
-        {"ticked, delayed, clicked", true, 200, true, false},
+        {"ticked, delayed, clicked", true, iHourMs, true, false},
     };
     for (const TCase& c : aCases) {
         QFile::remove(sIniPathF());
@@ -657,8 +661,11 @@ TEST_F(TrayWindow, StartupMinimise)
             EXPECT_EQ(fm->tmMini->interval(), c.iAfterMs) << c.sName;
             fm->tshMainMouseDown();
         }
-        const bool fInTray = fWaitForF([&] { return fm->fInTrayF(); }, c.fInTray ? 5000 : 300);
-        EXPECT_EQ(fInTray, c.fInTray) << c.sName;
+        if (c.fInTray) {
+            EXPECT_TRUE(fWaitForF([&] { return fm->fInTrayF(); })) << c.sName;
+        }
+        EXPECT_FALSE(fm->tmMini->isActive()) << c.sName << ": a minimise is still to come";
+        EXPECT_EQ(fm->fInTrayF(), c.fInTray) << c.sName;
         EXPECT_EQ(fm->isHidden(), c.fInTray) << c.sName;
     }
 }
