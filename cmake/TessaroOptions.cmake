@@ -23,8 +23,16 @@ target_compile_definitions(tessaro_options INTERFACE
     TESSARO_VERSION_BUILD=${TESSARO_VERSION_BUILD})
 target_include_directories(tessaro_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# What Google Test prints at the end of a run with skipped cases and no failed one: the list of
+# skipped cases at the start of a line, not followed by the list of failed ones. ctest marks a
+# test whose output matches as skipped whatever its exit code, so a run that also failed must not
+# match.
+set(TESSARO_GTEST_SKIPPED
+    "(^|\n)\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*([^[]|\\[[^ ]|\\[ [^ ]|\\[  [^FS]|$)")
+
 # tessaro_add_test(NAME name LABEL layer SOURCES ... LIBS ... [ENV ...] [WRAP command...])
-# One test executable per area; ctest runs it once, labelled with its layer.
+# One test executable per area; ctest runs it once, labelled with its layer, and reports it as
+# skipped when a case of it was skipped and none failed.
 function(tessaro_add_test)
     cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAP" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -34,7 +42,7 @@ function(tessaro_add_test)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "${T_ENV}")
+        ENVIRONMENT "${T_ENV}" SKIP_REGULAR_EXPRESSION "${TESSARO_GTEST_SKIPPED}")
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new area needs no

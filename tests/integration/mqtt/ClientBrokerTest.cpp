@@ -7,7 +7,6 @@
 #include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QVariant>
@@ -27,7 +26,8 @@ struct TReceived
     bool fRetained;
 };
 
-// A client with every event recorded.
+// A client with every event recorded; Events keeps the order of connect attempts ("connect"),
+// "online" and "offline".
 class TProbe
 {
 public:
@@ -38,19 +38,24 @@ public:
         Client.SetClientID(sClientID);
         Client.OnOnline = [this](QObject*) {
             ++iOnline;
-            iOnlineAtMs = xSince.elapsed();
+            Events.append(u"online"_s);
         };
         Client.OnOffline = [this](QObject*, bool fGraceful) {
             Offline.push_back(fGraceful);
-            iOfflineAtMs = xSince.elapsed();
+            Events.append(u"offline"_s);
         };
         Client.OnEnableChange = [this](QObject*) { ++iEnableChanges; };
-        Client.OnDebug = [this](QObject*, const QString& s) { Debugs.append(s); };
+        Client.OnDebug = [this](QObject*, const QString& s) {
+            Debugs.append(s);
+            if (s.startsWith(u"Connecting to"_s))
+                Events.append(u"connect"_s);
+        };
         Client.OnMsg = [this](QObject*, const QString& t, const QString& m, TMQTTQOSType q, bool r) {
             Msgs.push_back({t, m, q, r});
         };
-        xSince.start();
     }
+
+    qsizetype iAttemptsF() const { return Events.count(u"connect"_s); }
 
     bool fGoOnlineF()
     {
@@ -80,10 +85,8 @@ public:
     }
 
     TMQTTClient Client{nullptr, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF};
-    QElapsedTimer xSince;
     int iOnline = 0;
-    qint64 iOnlineAtMs = -1;
-    qint64 iOfflineAtMs = -1;
+    QStringList Events;
     std::vector<bool> Offline;
     int iEnableChanges = 0;
     QStringList Debugs;
@@ -185,10 +188,18 @@ TEST_P(BrokerTest, RestartedBrokerIsReconnectedAndSubscriptionsRenewed)
     EXPECT_EQ(x.Offline, std::vector<bool>{false});
     ASSERT_TRUE(Broker.fStartF());
     x.Debugs.clear();
-    ASSERT_TRUE(fWaitForF([&] { return x.iOnline == 2; }, 12000));
-    const qint64 iGapMs = x.iOnlineAtMs - x.iOfflineAtMs;
-    EXPECT_GE(iGapMs, 5900);
-    EXPECT_LE(iGapMs, 8000);
+    ASSERT_TRUE(fWaitForF([&] { return x.iOnline == 2; }, 20000));
+    // Back online by its own new attempt (the 6 s between them are pinned in virtual time in
+    // ClientTest): a connect after the loss, before the second "online", and no one enabled the
+    // client again. Attempts the restarting broker refused may come in between.
+    const qsizetype iLost = x.Events.indexOf(u"offline"_s);
+    ASSERT_GE(iLost, 0);
+    const QStringList Before{u"connect"_s, u"online"_s, u"offline"_s};
+    EXPECT_EQ(x.Events.mid(0, iLost + 1), Before);
+    const QStringList After = x.Events.mid(iLost + 1);
+    EXPECT_TRUE(After.size() >= 2 && After.last() == u"online"_s && After.count(u"connect"_s) == After.size() - 1)
+        << x.Events.join(u' ').toStdString();
+    EXPECT_EQ(x.iEnableChanges, 1);
     EXPECT_TRUE(x.Debugs.contains(u"Connecting to 127.0.0.1 on Port "_s + QString::number(Broker.wPortF())));
 
     // The restarted broker knows nothing of the old subscription; only the renewal lets this in.
@@ -264,10 +275,14 @@ TEST(BrokerLogin, RefusedLoginDisablesTheClientForGood)
     ASSERT_TRUE(fWaitForF([&] { return x.iEnableChanges == 2; }, 10000));
     EXPECT_TRUE(x.Debugs.contains(u"Connection NOT AUTHORISED"_s)) << x.Debugs.join(u'\n').toStdString();
     EXPECT_FALSE(x.Client.Enabled());
-    // No reconnect: the 6 s schedule would have tried again by now.
-    const qsizetype iAttempts = x.Debugs.filter(u"Connecting to"_s).size();
-    EXPECT_FALSE(fWaitForF([&] { return x.Debugs.filter(u"Connecting to"_s).size() > iAttempts; }, 6500));
-    EXPECT_EQ(iAttempts, 1);
+    // No reconnect. A second client, enabled only now, is refused at a port where nothing listens
+    // and tries again on the same schedule; once it has, a retry of the first would have come
+    // before: its timer was started earlier (the link closes when control is back in the loop,
+    // before the second client's 100 ms start delay ends) and timers fire in the order they end.
+    TProbe xWitness(TestSupport::iFreeTcpPortF(), u"tessaro_it_witness"_s);
+    xWitness.Client.Activate(true);
+    ASSERT_TRUE(fWaitForF([&] { return xWitness.iAttemptsF() >= 2; }, 20000));
+    EXPECT_EQ(x.iAttemptsF(), 1) << x.Events.join(u' ').toStdString();
     EXPECT_TRUE(x.Offline.empty());
     EXPECT_EQ(x.iOnline, 0);
 

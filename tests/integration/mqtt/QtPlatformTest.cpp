@@ -61,11 +61,11 @@ TEST_F(QtTransportTest, RefusedAttemptReportsConnectErrorThenClose)
     const quint16 wPort = TestSupport::iFreeTcpPortF();
     Link->ConnectP(u"127.0.0.1"_s, wPort);
     ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }));
-    fWaitForF([] { return false; }, 100);
     EXPECT_EQ(Reports, (std::vector<QString>{u"connected 1"_s, u"closed 1"_s}));
-    // Free again for the next attempt.
+    // Free again for the next attempt, whose reports come after anything late of the first.
     Link->ConnectP(u"127.0.0.1"_s, wPort);
-    EXPECT_TRUE(fWaitForF([&] { return Reports.size() == 4; }));
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 4; }));
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 1"_s, u"closed 1"_s, u"connected 1"_s, u"closed 1"_s}));
 }
 
 TEST_F(QtTransportTest, UnknownHostIsReportedLikeARefusal)
@@ -103,16 +103,22 @@ TEST_F(QtTransportTest, PeerClosingIsReportedOnceAfterItsLastBytes)
     // The last bytes and the end of the stream may come in one go.
     xPeer->write("\x30\x03\x00\x01\x61", 5);
     xPeer->close();
-    ASSERT_TRUE(fWaitForF([&] { return Reports.size() == 2; }));
-    fWaitForF([] { return false; }, 100);
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }));
     EXPECT_EQ(Received, "\x30\x03\x00\x01\x61"_ba);
     // A loss the owner did not ask for carries an error.
     EXPECT_EQ(Reports, (std::vector<QString>{u"connected 0"_s, u"closed 1"_s}));
     EXPECT_FALSE(Link->fConnectedF());
-    // The transport can connect anew.
+    // The transport can connect anew; the new link's first byte comes after anything late of the
+    // old one, a second close report or its bytes again.
     ASSERT_TRUE(xServer.isListening());
     Link->ConnectP(u"127.0.0.1"_s, xServer.serverPort());
-    EXPECT_TRUE(fWaitForF([&] { return Reports.size() == 3 && Link->fConnectedF(); }));
+    ASSERT_TRUE(fWaitForF([&] { return xServer.hasPendingConnections(); }));
+    xPeer.reset(xServer.nextPendingConnection());
+    xPeer->write("\xD0\x00", 2);
+    ASSERT_TRUE(fWaitForF([&] { return Received.size() >= 7; }));
+    EXPECT_EQ(Received, "\x30\x03\x00\x01\x61\xD0\x00"_ba);
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 0"_s, u"closed 1"_s, u"connected 0"_s}));
+    EXPECT_TRUE(Link->fConnectedF());
 }
 
 TEST_F(QtTransportTest, DestroyingReportsNothing)
@@ -121,8 +127,25 @@ TEST_F(QtTransportTest, DestroyingReportsNothing)
     Link->CloseDelayedP();
     Link.reset();
     EXPECT_TRUE(fWaitForF([&] { return xPeer->state() == QAbstractSocket::UnconnectedState; }));
-    fWaitForF([] { return false; }, 100);
-    EXPECT_EQ(Reports.size(), 1u);
+    // A second transport's connect and close, reported into the same record, come after anything
+    // late of the destroyed one.
+    SetUp();
+    Link->ConnectP(u"127.0.0.1"_s, xServer.serverPort());
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 2; }));
+    Link->CloseDelayedP();
+    ASSERT_TRUE(fWaitForF([&] { return Reports.size() >= 3; }));
+    EXPECT_EQ(Reports, (std::vector<QString>{u"connected 0"_s, u"connected 0"_s, u"closed 0"_s}));
+}
+
+// Waits until a timer of iMs started now has fired: every precise timer that ends earlier has
+// fired before it, so what such a timer would have done is done.
+void OutlastP(int iMs)
+{
+    TQtOneShotTimer xLater;
+    bool fFired = false;
+    xLater.OnTimer = [&] { fFired = true; };
+    xLater.StartP(iMs);
+    ASSERT_TRUE(fWaitForF([&] { return fFired; }));
 }
 
 TEST(QtOneShotTimer, FiresOnceAndCanBeStoppedOrRestarted)
@@ -134,12 +157,13 @@ TEST(QtOneShotTimer, FiresOnceAndCanBeStoppedOrRestarted)
     EXPECT_TRUE(xTimer.fActiveF());
     ASSERT_TRUE(fWaitForF([&] { return iFired == 1; }));
     EXPECT_FALSE(xTimer.fActiveF());
-    fWaitForF([] { return false; }, 50);
+    // A repetition would have come 5 ms after the first.
+    OutlastP(10);
     EXPECT_EQ(iFired, 1);
 
     xTimer.StartP(20);
     xTimer.StopP();
-    fWaitForF([] { return false; }, 60);
+    OutlastP(40);
     EXPECT_EQ(iFired, 1);
 
     // A handler may start its own timer again.

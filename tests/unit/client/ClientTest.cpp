@@ -87,19 +87,23 @@ protected:
         Offline.clear();
         Msgs.clear();
         Failures.clear();
+        SentAfterConnAck.clear();
         SetUp();
     }
 
-    // Enabled, link up, CONNECT answered with an accepted CONNACK; what was sent is taken.
+    // Enabled, link up, CONNECT answered with an accepted CONNACK; what was sent is taken, and
+    // what the client sent in answer to the CONNACK is kept apart in SentAfterConnAck, so that a
+    // test of the moment of going online sees it instead of an empty record.
     void GoOnlineP()
     {
         Client->Activate(true);
         xClock.AdvanceP(100);
         ASSERT_EQ(Link->eStateF(), TFakeTransport::TState::Connecting);
         Link->AcceptP();
+        Link->TakeSentF();
         Link->FeedP(ConnAckAccepted);
         ASSERT_TRUE(Client->Online());
-        Link->TakeSentF();
+        SentAfterConnAck = Link->TakeSentF();
         Debugs.clear();
     }
 
@@ -121,6 +125,7 @@ protected:
     int iEnableChanges = 0;
     int iOnline = 0;
     qsizetype iSentAtOnline = -1;
+    QList<QByteArray> SentAfterConnAck;
     std::vector<bool> Offline;
     std::vector<TMsg> Msgs;
     std::vector<std::pair<TMqttFailure, qint64>> Failures;
@@ -566,8 +571,9 @@ TEST_F(ClientTest, RetriesPauseWhileOfflineAndContinueAfterReconnect)
     Link->DropP();
     xClock.AdvanceP(6000);
     Link->AcceptP();
-    Link->FeedP(ConnAckAccepted);
     Link->TakeSentF();
+    Link->FeedP(ConnAckAccepted);
+    EXPECT_THAT(Link->TakeSentF(), IsEmpty()) << "the repetition waits for the rest of its time";
     // 3 s of the 6 s were left when the link went. The reconnect time is read before the
     // clock moves on: iNextSendAtF advances it.
     const qint64 iReconnectMs = xClock.iNowMsF();
@@ -744,9 +750,30 @@ TEST_F(ClientTest, SubscribeWhileDisabledIsSentAfterConnackWithAutoSubscribe)
 
 TEST_F(ClientTest, WithoutAutoSubscribeNothingIsRenewed)
 {
-    Client->Subscribe(u"a"_s, qtAT_LEAST_ONCE);
-    GoOnlineP();
-    EXPECT_THAT(Link->SentF(), IsEmpty());
+    // The same road with the renewal switched on shows that the record would hold a SUBSCRIBE.
+    struct TCase
+    {
+        bool fAutoSubscribe;
+        std::vector<std::string> Renewal;
+    };
+    const TCase Cases[] = {{false, {}}, {true, {"82 06 00 02 00 01 61 01"}}};
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.fAutoSubscribe ? "auto-subscribe" : "no auto-subscribe");
+        RestartP();
+        Client->SetAutoSubscribe(c.fAutoSubscribe);
+        Client->Subscribe(u"a"_s, qtAT_LEAST_ONCE);
+        GoOnlineP();
+        EXPECT_EQ(Hex(SentAfterConnAck), c.Renewal);
+
+        // Nor after a reconnect.
+        Link->DropP();
+        xClock.AdvanceP(6000);
+        Link->AcceptP();
+        Link->TakeSentF();
+        Link->FeedP(ConnAckAccepted);
+        EXPECT_EQ(Link->TakeSentF().size(), c.Renewal.size());
+        EXPECT_EQ(Client->Subscriptions.size(), 1) << "the declared filter is kept";
+    }
 }
 
 TEST_F(ClientTest, SubAckStoresTheGrantedQos)
