@@ -89,6 +89,13 @@ int main(int argc, char** argv)
     xDesk.ProgramEnv[u"DBUS_SESSION_BUS_ADDRESS"_s] = xTray.sBusAddressF();
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
     WriteBenchIniP(xDesk);
+    // The receiver keeps the size it asks for (400 x 60), as under X, where no window manager
+    // runs: sway would tile it over the whole output, and every key's repaint of a window 14
+    // times as large, rendered in software on the headless output, would be measured with it.
+    if (TestSupport::RunF(u"swaymsg"_s, {u"for_window [app_id=\"tessaro-receiver\"] floating enable"_s}).iExit != 0) {
+        std::fprintf(stderr, "bench_e2e_wayland: swaymsg cannot set the receiver floating\n");
+        return 1;
+    }
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
     if (xSway.WindowOfF(xDesk.ProgramF().processId()).iPid != 0) {
