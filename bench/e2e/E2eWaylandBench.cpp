@@ -20,7 +20,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -46,14 +45,7 @@ public:
         xBar_.setProcessEnvironment(xBus_.EnvF());
         xBar_.setProcessChannelMode(QProcess::MergedChannels);
         xBar_.start(u"swaybar"_s, {u"-b"_s, u"tessaro"_s});
-        QDBusConnectionInterface* xNames = xBus_.BusF().interface();
-        if (!TestSupport::fWaitForF(
-                [&] {
-                    return xNames->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s).value() ||
-                           xBar_.state() == QProcess::NotRunning;
-                },
-                10000) ||
-            xBar_.state() == QProcess::NotRunning) {
+        if (!TPrivateSessionBus::fWaitForNameF(xBus_.BusF(), u"org.kde.StatusNotifierWatcher"_s, xBar_, 10000)) {
             std::fprintf(stderr, "bench_e2e_wayland: swaybar holds no tray: %s\n", xBar_.readAll().constData());
             return false;
         }
@@ -80,8 +72,7 @@ int main(int argc, char** argv)
     TE2eSway xSway;
     TSwayTray xTray;
     TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER));
-    if (!xSway.fStartKeyboardF(QString::fromUtf8(TESSARO_SWAY_KEYBOARD)) || !xTray.fStartF() ||
-        !xDesk.fStartBrokerF())
+    if (!xSway.fStartKeyboardF(QString::fromUtf8(TESSARO_SWAY_KEYBOARD)) || !xTray.fStartF() || !xDesk.fStartBrokerF())
         return 1;
     // The program as a Wayland client (Qt's own choice on sway) in the tray, the receiver as a
     // Wayland client too.

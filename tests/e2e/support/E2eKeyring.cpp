@@ -1,9 +1,9 @@
 #include "tests/e2e/support/E2eKeyring.h"
 
+#include "tests/integration/request/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -47,11 +47,7 @@ bool TE2eKeyring::fStartF(const QString& sBusAddress)
     xDaemon_.write("tessaro-test");
     xDaemon_.closeWriteChannel();
     QDBusConnection xBus = QDBusConnection::connectToBus(sBusAddress, u"tessaro-e2e-keyring"_s);
-    const auto fServingF = [&] {
-        return xBus.isConnected() && xBus.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s).value();
-    };
-    if (!TestSupport::fWaitForF([&] { return fServingF() || xDaemon_.state() == QProcess::NotRunning; }, 20000) ||
-        !fServingF()) {
+    if (!TPrivateSessionBus::fWaitForNameF(xBus, u"org.freedesktop.secrets"_s, xDaemon_, 20000)) {
         ADD_FAILURE() << "gnome-keyring-daemon does not serve the Secret Service on " << sBusAddress.toStdString()
                       << ":\n"
                       << sOutputF().toStdString();

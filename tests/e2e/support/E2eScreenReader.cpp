@@ -4,7 +4,6 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -82,13 +81,7 @@ bool TE2eScreenReader::fStartF()
     xLauncher_.setProcessEnvironment(xBus_.EnvF());
     xLauncher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     xLauncher_.start(u"/usr/libexec/at-spi-bus-launcher"_s, {u"--launch-immediately"_s, u"--a11y=1"_s});
-    if (!TestSupport::fWaitForF(
-            [&] {
-                return xSession.interface()->isServiceRegistered(u"org.a11y.Bus"_s).value() ||
-                       xLauncher_.state() == QProcess::NotRunning;
-            },
-            15000) ||
-        xLauncher_.state() == QProcess::NotRunning) {
+    if (!TPrivateSessionBus::fWaitForNameF(xSession, u"org.a11y.Bus"_s, xLauncher_, 15000)) {
         ADD_FAILURE() << "at-spi-bus-launcher did not register org.a11y.Bus: "
                       << xLauncher_.errorString().toStdString();
         return false;

@@ -139,18 +139,18 @@ bool TPrivateSessionBus::fStartPortalF(const QStringList& BackendArgs, bool fWit
         ADD_FAILURE() << "xdg-desktop-portal does not start: " << xFrontend_.errorString().toStdString();
         return false;
     }
-    QDBusConnection xBus = BusF();
-    if (!fWaitForF(
-            [&] {
-                return xBus.interface()->isServiceRegistered(u"org.freedesktop.portal.Desktop"_s).value() ||
-                       xFrontend_.state() == QProcess::NotRunning;
-            },
-            20000) ||
-        xFrontend_.state() == QProcess::NotRunning) {
+    if (!fWaitForNameF(BusF(), u"org.freedesktop.portal.Desktop"_s, xFrontend_, 20000)) {
         ADD_FAILURE() << "xdg-desktop-portal did not take its name:\n" << sPortalOutputF().toStdString();
         return false;
     }
     return true;
+}
+
+bool TPrivateSessionBus::fWaitForNameF(QDBusConnection xBus, const QString& sName, const QProcess& xOwner,
+                                       int iTimeoutMs)
+{
+    const auto fOwnedF = [&] { return xBus.isConnected() && xBus.interface()->isServiceRegistered(sName).value(); };
+    return fWaitForF([&] { return fOwnedF() || xOwner.state() == QProcess::NotRunning; }, iTimeoutMs) && fOwnedF();
 }
 
 void TPrivateSessionBus::StopPortalP()

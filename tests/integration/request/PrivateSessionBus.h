@@ -27,6 +27,9 @@ public:
     QProcessEnvironment EnvF() const;
     // A connection of the test itself to the bus.
     QDBusConnection BusF();
+    // Waits until sName is owned on xBus; false when xOwner, the process that is to take it,
+    // ended first or iTimeoutMs passed.
+    static bool fWaitForNameF(QDBusConnection xBus, const QString& sName, const QProcess& xOwner, int iTimeoutMs);
 
     // The test backend (BackendArgs: --grant, --bind-response) and the real portal frontend.
     // fWithShortcuts false: the .portal file offers no GlobalShortcuts, so the frontend does not
