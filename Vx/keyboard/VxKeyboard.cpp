@@ -12,6 +12,7 @@
 #include <bit>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,13 +104,15 @@ QString sCharTextF(char32_t c)
     return u"„"_s + QString::fromUcs4(&c, 1) + u"“ ("_s + sHex + u")"_s;
 }
 
-// Looks up keys and levels on one layout of one keymap.
+// Looks up keys and levels on one layout of one keymap with the locked modifiers of one
+// moment. Built once for the keymap, layout and locks of the keyboard and kept while they stay
+// (KeymapViewF): the keys of a character are looked up once, not at every reading.
 class TKeymapView
 {
 public:
     explicit TKeymapView(const TKeyboardView& xView)
-        : xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout), iLockedMods_(xView.iLockedMods),
-          xLayouts_(xKeymap_, iLayout_)
+        : xKeymapHeld_(xView.xKeymap), xKeymap_(xView.xKeymap.get()), iLayout_(xView.iLayout),
+          iLockedMods_(xView.iLockedMods), xLayouts_(xKeymap_, iLayout_)
     {
         if (xKeymap_ == nullptr)
             throw Exception(u"Keine Tastaturbelegung zum Tippen vorhanden"_s);
@@ -147,6 +150,34 @@ public:
     // does not toggle lock state), and the locks the user set are taken into account.
     std::optional<TStroke> StrokeOfCharF(char32_t c) const
     {
+        if (const auto it = Strokes_.find(c); it != Strokes_.end())
+            return it->second;
+        return Strokes_[c] = StrokeLookedUpF(c);
+    }
+
+    // Whether this view answers for the keyboard xView: the same keymap (held here, so it
+    // cannot be another one at the same address), layout and locks.
+    bool fForF(const TKeyboardView& xView) const
+    {
+        return xView.xKeymap == xKeymapHeld_ && xView.iLayout == iLayout_ && xView.iLockedMods == iLockedMods_;
+    }
+
+    // The first-level symbol of the key with the evdev code wScan on the active layout.
+    xkb_keysym_t iSymOfScanF(std::uint16_t wScan) const { return iFirstSymF(wScan + iXKeycodeOffset); }
+
+    std::uint16_t wLevel3ScanF() const { return wLevel3Scan_; }
+
+    QString sLayoutNameF() const
+    {
+        if (iLayout_ >= xkb_keymap_num_layouts(xKeymap_))
+            return {};
+        const char* s = xkb_keymap_layout_get_name(xKeymap_, iLayout_);
+        return s == nullptr ? QString() : QString::fromUtf8(s);
+    }
+
+private:
+    std::optional<TStroke> StrokeLookedUpF(char32_t c) const
+    {
         IndexLevelsP();
         const xkb_keysym_t iWanted = xkb_utf32_to_keysym(c);
         std::optional<TStroke> xBest;
@@ -170,20 +201,6 @@ public:
         return xBest;
     }
 
-    // The first-level symbol of the key with the evdev code wScan on the active layout.
-    xkb_keysym_t iSymOfScanF(std::uint16_t wScan) const { return iFirstSymF(wScan + iXKeycodeOffset); }
-
-    std::uint16_t wLevel3ScanF() const { return wLevel3Scan_; }
-
-    QString sLayoutNameF() const
-    {
-        if (iLayout_ >= xkb_keymap_num_layouts(xKeymap_))
-            return {};
-        const char* s = xkb_keymap_layout_get_name(xKeymap_, iLayout_);
-        return s == nullptr ? QString() : QString::fromUtf8(s);
-    }
-
-private:
     xkb_mod_mask_t iMaskF(const char* sName) const
     {
         const xkb_mod_index_t i = xkb_keymap_mod_get_index(xKeymap_, sName);
@@ -304,6 +321,7 @@ private:
         void operator()(xkb_state* x) const { xkb_state_unref(x); }
     };
 
+    std::shared_ptr<xkb_keymap> xKeymapHeld_;
     xkb_keymap* xKeymap_;
     xkb_layout_index_t iLayout_;
     xkb_mod_mask_t iLockedMods_;
@@ -311,6 +329,7 @@ private:
     mutable std::unique_ptr<xkb_state, TStateUnref> xState_;
     mutable bool fIndexed_ = false;
     mutable std::vector<TLevel> Levels_;
+    mutable std::unordered_map<char32_t, std::optional<TStroke>> Strokes_;
     xkb_mod_mask_t iShiftMask_ = 0;
     xkb_mod_mask_t iCtrlMask_ = 0;
     xkb_mod_mask_t iAltMask_ = 0;
@@ -318,11 +337,21 @@ private:
     std::uint16_t wLevel3Scan_ = 0;
 };
 
+// The view of the keyboard xView, the one of the call before while its keymap, layout and locks
+// hold. One per thread: a view is not shared between threads.
+const TKeymapView& KeymapViewF(const TKeyboardView& xView)
+{
+    thread_local std::unique_ptr<TKeymapView> xLast;
+    if (!xLast || !xLast->fForF(xView))
+        xLast = std::make_unique<TKeymapView>(xView);
+    return *xLast;
+}
+
 // Builds the event list of one text; eHeld_ follows the list.
 class TPlanner
 {
 public:
-    TPlanner(const TKeyboardView& xView, std::int32_t iTimeMs) : xKeys_(xView), iTimeMs_(iTimeMs)
+    TPlanner(const TKeyboardView& xView, std::int32_t iTimeMs) : xKeys_(KeymapViewF(xView)), iTimeMs_(iTimeMs)
     {
         for (std::uint16_t wScan : xView.HeldKeys) {
             const TShiftState eMod = eModifierOfSymF(xKeys_.iSymOfScanF(wScan));
@@ -391,7 +420,7 @@ private:
         HeldScans_[i].clear();
     }
 
-    TKeymapView xKeys_;
+    const TKeymapView& xKeys_;
     std::int32_t iTimeMs_;
     std::array<std::vector<std::uint16_t>, ModifierKeys.size()> HeldScans_;
     TShiftState eHeld_;
@@ -469,13 +498,13 @@ std::uint16_t wScanOfVirtualKeyF(const TKeyboardView& xView, std::uint16_t wVk)
 
 QString sLayoutNameF(const TKeyboardView& xView)
 {
-    return TKeymapView(xView).sLayoutNameF();
+    return KeymapViewF(xView).sLayoutNameF();
 }
 
 bool fKeyDownF(std::uint16_t wVk)
 {
     const TKeyboardView xView = TVxKeyboard::InjectorF().ReadKeyboardF();
-    const TKeymapView xKeys(xView);
+    const TKeymapView& xKeys = KeymapViewF(xView);
     TShiftState eWanted;
     if (wVk == VirtualKeys::VK_SHIFT)
         eWanted = ssShift;
