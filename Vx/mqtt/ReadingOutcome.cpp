@@ -78,19 +78,20 @@ void ReadingDecideP(TReadingOutcome& x, const TReadingRules& Rules)
     x.sTyped.clear();
     x.sReason.clear();
     x.eKeyAfter = Rules.eKeyAfter;
-    const QString sVisible = sMeasVisibleF(x.sPayload);
     const auto RefuseP = [&x](const QString& sWhy) {
         x.eFate = TReadingFate::Refused;
         x.sReason = sWhy;
     };
+    // The payload made visible only for a refusal's reason, not on the way to the keys.
+    const auto sVisibleF = [&x] { return sMeasVisibleF(x.sPayload); };
     const QString sCore = sTrimEndsF(x.sPayload, Rules.fConvert);
     // Nothing to type is no reading, text or not.
     if (sCore.isEmpty())
-        return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisible);
+        return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisibleF());
     if (fHasControlCharF(sCore))
-        return RefuseP(u"Messwert nicht getippt, enthält Steuerzeichen: "_s + sVisible);
+        return RefuseP(u"Messwert nicht getippt, enthält Steuerzeichen: "_s + sVisibleF());
     if (sCore.size() > iReadingMaxChars)
-        return RefuseP(u"Messwert nicht getippt, länger als %1 Zeichen: "_s.arg(iReadingMaxChars) + sVisible);
+        return RefuseP(u"Messwert nicht getippt, länger als %1 Zeichen: "_s.arg(iReadingMaxChars) + sVisibleF());
     if (fReadingNumberF(sCore, Rules.fConvert)) {
         if (Rules.fConvert) {
             try {
@@ -104,7 +105,7 @@ void ReadingDecideP(TReadingOutcome& x, const TReadingRules& Rules)
     } else if (Rules.fTextAllowed) {
         x.sTyped = sCore;
     } else {
-        return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisible);
+        return RefuseP(u"Messwert nicht getippt, keine Zahl: "_s + sVisibleF());
     }
     x.eFate = TReadingFate::Typed;
 }

@@ -177,8 +177,9 @@ void TfrVxMqttGui::AnswerTimeoutP()
     OutcomeP(x);
 }
 
-void TfrVxMqttGui::OutcomeP(const TReadingOutcome& x)
+void TfrVxMqttGui::OutcomeP(TReadingOutcome x)
 {
+    x.xAt = x.xAt.toLocalTime();
     xLastOutcome = x;
     if (xHost != nullptr)
         xHost->MeasOutcomeP(x);
@@ -191,7 +192,9 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
     if (sTopicSuffix != QString::fromUtf16(sMeasValueSuffix) || !xHost)
         return;
     TReadingOutcome x;
-    x.xAt = QDateTime::currentDateTime();
+    // The clock alone: local time looks up the time zone (a file read each time), which is
+    // done when the outcome is reported, after the keys.
+    x.xAt = QDateTime::currentDateTimeUtc();
     x.sMac = xHost->sMeasMacF();
     x.sTopic = sTopicSubToTopicF(sTopicSuffix);
     x.sPayload = sMessage;

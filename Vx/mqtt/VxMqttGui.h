@@ -108,7 +108,7 @@ public:
 private:
     // The request item with its fixed, read-only payload.
     TfrVxMqttLiPub* xPubReqAddF();
-    void OutcomeP(const TReadingOutcome& x);
+    void OutcomeP(TReadingOutcome x);
     // Starts the next queued reading, or the next key of the current one.
     void TypeNextP();
     void TypeStepP();

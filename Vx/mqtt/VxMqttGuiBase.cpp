@@ -550,8 +550,10 @@ void TfrVxMqttGuiBase::ConnectedChangeP(bool fConnected)
 void TfrVxMqttGuiBase::OnMsg(QObject* /*Sender*/, const QString& aTopic, const QString& aMessage, TMQTTQOSType Qos,
                              bool aRetained)
 {
-    LogDP(sFmtF(u"SUBSCRIPTION [%s] = \"%s\" %s[%s]"_s,
-                {aTopic, aMessage, QosNames[Qos & 3], aRetained ? u"Retained"_s : QString()}));
+    // Formatted only when shown: the line is on the way of every reading to the keys.
+    if (cbxDebug->isChecked())
+        LogP(sFmtF(u"SUBSCRIPTION [%s] = \"%s\" %s[%s]"_s,
+                   {aTopic, aMessage, QosNames[Qos & 3], aRetained ? u"Retained"_s : QString()}));
     if (fBaseTopicUse && !fBaseTopicDefinedF())
         DoBaseTopicUndefinedP(aTopic);
     const QString sSuffix = sTopicToTopicSubF(aTopic);
