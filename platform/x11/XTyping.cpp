@@ -148,7 +148,15 @@ TXSession& TXTypingInjector::SessionF()
     // Events would pile up in the server while the program waits for the next reading.
     if (QCoreApplication::instance() != nullptr) {
         xNotifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(xXcb), QSocketNotifier::Read);
-        QObject::connect(xNotifier_.get(), &QSocketNotifier::activated, xNotifier_.get(), [this] { TakeEventsP(); });
+        QObject::connect(xNotifier_.get(), &QSocketNotifier::activated, xNotifier_.get(), [this] {
+            TakeEventsP();
+            // Asked again now, while nothing waits: the next reading finds the answer in the
+            // connection instead of waiting for the server before its keys.
+            if (xState_ && xState_->fStale) {
+                AskStateP();
+                ++iStateRenewCount_;
+            }
+        });
     }
     xSession_ = std::move(xSession);
     return *xSession_;

@@ -38,6 +38,9 @@ public:
     std::uint64_t iKeymapReadCountF() const { return iKeymapReadCount_; }
     // The number of jobs that waited for the server's keyboard state before their keys.
     std::uint64_t iStateWaitCountF() const { return iStateWaitCount_; }
+    // The number of times the state was asked for again while the program idled, after events
+    // had made the kept one stale.
+    std::uint64_t iStateRenewCountF() const { return iStateRenewCount_; }
 
 private:
     struct TState;
@@ -52,10 +55,11 @@ private:
 
     std::unique_ptr<TXSession> xSession_;
     std::unique_ptr<TState> xState_;
-    std::unique_ptr<QSocketNotifier> xNotifier_; // drains the events while the program idles
+    std::unique_ptr<QSocketNotifier> xNotifier_; // drains the events and renews a stale state while idle
     std::shared_ptr<xkb_keymap> xKeymap_;        // until the server announces another
     std::uint8_t iXiOpcode_ = 0;
     std::uint64_t iFlushCount_ = 0;
     std::uint64_t iKeymapReadCount_ = 0;
     std::uint64_t iStateWaitCount_ = 0;
+    std::uint64_t iStateRenewCount_ = 0;
 };

@@ -226,7 +226,9 @@ TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
 
 // The keyboard state is asked for right after each job and kept while no key or state change
 // is reported: the next job then types without waiting for the server. Whatever another client
-// does in between must make the next job ask again, or it would type with a stale state.
+// does in between makes the kept state stale: a job that comes at once asks again and waits;
+// when the program idles first, the state is asked for again meanwhile and the job finds it.
+// Either way the text must arrive exactly.
 TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
 {
     ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
@@ -241,31 +243,38 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
         XSync(xOther.get(), False);
     };
     const auto XdotoolP = [](QStringList Args) { return [Args] { ASSERT_EQ(RunF(u"xdotool"_s, Args).iExit, 0); }; };
+    enum class EThen
+    {
+        AtOnce, // the job follows without the event loop running in between
+        Idle,   // the event loop runs until the state was asked for again
+    };
     struct TCase
     {
         const char* sWhat;
         std::function<void()> Before; // after the previous job
         std::function<void()> After;  // undoes Before after this job
         QString sOthers;              // what the receiver gets from Before
-        bool fWaits;                  // the job must ask the server before its keys
+        EThen eThen;
+        bool fWaits; // the job must ask the server before its keys
     };
     // What undoes a case happens after its job and before the next one, so a case after one
-    // with an undo waits too.
+    // with an undo has something to catch up with too.
+    const auto ShiftDown = XdotoolP({u"keydown"_s, u"shift"_s});
+    const auto ShiftUp = XdotoolP({u"keyup"_s, u"shift"_s});
+    const auto CtrlAltDown = XdotoolP({u"keydown"_s, u"ctrl+alt"_s});
+    const auto CtrlAltUp = XdotoolP({u"keyup"_s, u"ctrl+alt"_s});
+    const auto CapsLock = XdotoolP({u"key"_s, u"Caps_Lock"_s});
     const std::vector<TCase> Cases{
-        {"nothing happened", {}, {}, {}, false},
-        {"a letter pressed and released", LetterP, {}, u"q"_s, true},
-        {"nothing happened again", {}, {}, {}, false},
-        {"another client holds Shift",
-         XdotoolP({u"keydown"_s, u"shift"_s}),
-         XdotoolP({u"keyup"_s, u"shift"_s}),
-         {},
-         true},
-        {"another client holds Ctrl and Alt",
-         XdotoolP({u"keydown"_s, u"ctrl+alt"_s}),
-         XdotoolP({u"keyup"_s, u"ctrl+alt"_s}),
-         {},
-         true},
-        {"Caps Lock switched on", XdotoolP({u"key"_s, u"Caps_Lock"_s}), XdotoolP({u"key"_s, u"Caps_Lock"_s}), {}, true},
+        {"nothing happened", {}, {}, {}, EThen::AtOnce, false},
+        {"a letter pressed and released, at once", LetterP, {}, u"q"_s, EThen::AtOnce, true},
+        {"a letter pressed and released, then idle", LetterP, {}, u"q"_s, EThen::Idle, false},
+        {"nothing happened again", {}, {}, {}, EThen::AtOnce, false},
+        {"another client holds Shift, at once", ShiftDown, ShiftUp, {}, EThen::AtOnce, true},
+        {"another client holds Shift, then idle", ShiftDown, ShiftUp, {}, EThen::Idle, false},
+        {"another client holds Ctrl and Alt, at once", CtrlAltDown, CtrlAltUp, {}, EThen::AtOnce, true},
+        {"another client holds Ctrl and Alt, then idle", CtrlAltDown, CtrlAltUp, {}, EThen::Idle, false},
+        {"Caps Lock switched on, at once", CapsLock, CapsLock, {}, EThen::AtOnce, true},
+        {"Caps Lock switched on, then idle", CapsLock, CapsLock, {}, EThen::Idle, false},
     };
     auto xInjector = std::make_shared<TXTypingInjector>();
     TVxKeyboard::SetInjectorP(xInjector);
@@ -277,14 +286,24 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
     ASSERT_EQ(xReceiver.sTakeF(sText.size()), sText);
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sWhat);
+        const std::uint64_t iRenewsBefore = xInjector->iStateRenewCountF();
         if (c.Before)
             c.Before();
-        if (!c.sOthers.isEmpty()) {
-            ASSERT_EQ(xReceiver.sTakeF(c.sOthers.size()), c.sOthers);
+        QString sExpected = sText;
+        if (c.eThen == EThen::Idle) {
+            if (!c.sOthers.isEmpty()) {
+                ASSERT_EQ(xReceiver.sTakeF(c.sOthers.size()), c.sOthers);
+            }
+            ASSERT_TRUE(fWaitForF([&] { return xInjector->iStateRenewCountF() > iRenewsBefore; }, 5000))
+                << "the stale state was not asked for again while the program idled";
+        } else {
+            // The receiver's share of Before is taken with the job's text: reading it here would
+            // run the event loop.
+            sExpected = c.sOthers + sText;
         }
         const std::uint64_t iWaitsBefore = xInjector->iStateWaitCountF();
         TVxKeyboard::SendString(sText, false);
-        EXPECT_EQ(xReceiver.sTakeF(sText.size()), sText);
+        EXPECT_EQ(xReceiver.sTakeF(sExpected.size()), sExpected);
         EXPECT_EQ(xInjector->iStateWaitCountF() - iWaitsBefore, c.fWaits ? 1u : 0u);
         if (c.After)
             c.After();
