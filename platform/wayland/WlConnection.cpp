@@ -44,6 +44,8 @@ TWlConnection::TWlConnection()
 TWlConnection::~TWlConnection()
 {
     xNotifier_.reset();
+    if (xMark_ != nullptr)
+        wl_callback_destroy(xMark_);
     wl_registry_destroy(xRegistry_);
     // Objects of other units on this connection are gone by now (their owners hold the
     // connection longer than their objects); the compositor frees what is left with the client.
@@ -104,6 +106,42 @@ void TWlConnection::FlushP()
         }
     }
     CheckErrorP();
+    CheckAliveP();
+}
+
+void TWlConnection::MarkP()
+{
+    CheckAliveP();
+    static const wl_callback_listener xListener = {.done = &MarkDoneP};
+    // Only the newest mark counts: it comes after the older ones.
+    if (xMark_ != nullptr)
+        wl_callback_destroy(xMark_);
+    xMark_ = wl_display_sync(xDisplay_);
+    wl_callback_add_listener(xMark_, &xListener, this);
+}
+
+void TWlConnection::MarkDoneP(void* xData, wl_callback* xCallback, std::uint32_t)
+{
+    // A mark replaced by a newer one was destroyed and gets no answer here.
+    wl_callback_destroy(xCallback);
+    static_cast<TWlConnection*>(xData)->xMark_ = nullptr;
+}
+
+void TWlConnection::CatchUpP()
+{
+    CheckAliveP();
+    if (xMark_ != nullptr)
+        ++iCatchUpWaitCount_;
+    while (xMark_ != nullptr) {
+        if (wl_display_dispatch(xDisplay_) < 0) {
+            CheckErrorP();
+            if (!fLostF())
+                LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
+                                                                    QString::fromLocal8Bit(std::strerror(errno))));
+            break;
+        }
+    }
+    ReadP();
     CheckAliveP();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+struct wl_callback;
 struct wl_display;
 struct wl_interface;
 struct wl_registry;
@@ -55,6 +56,17 @@ public:
     // Sends the queued requests now. Raises Exception when the connection is lost or the
     // compositor does not take them.
     void FlushP();
+    // Asks for a mark behind every request sent so far (it goes out with the next flush). The
+    // compositor answers it once it has handled them; the answer is read while the program idles.
+    void MarkP();
+    // Dispatches what the compositor has sent: everything up to the last mark, waited for when
+    // its answer has not been read yet (before the first mark, the set-up's round trip stands
+    // for one), and whatever else has arrived by now, without waiting. Raises Exception when
+    // the connection is lost.
+    void CatchUpP();
+    bool fMarkPendingF() const { return xMark_ != nullptr; }
+    // How many times CatchUpP waited for the compositor.
+    std::uint64_t iCatchUpWaitCountF() const { return iCatchUpWaitCount_; }
 
     // Raises Exception with the reason when the connection is lost.
     void CheckAliveP() const;
@@ -70,6 +82,7 @@ public:
 
 private:
     void ReadP();
+    static void MarkDoneP(void* xData, wl_callback* xCallback, std::uint32_t iSerial);
     void DispatchPendingP();
     void LoseP(const QString& sReason);
     void CheckErrorP();
@@ -82,6 +95,8 @@ private:
     wl_registry* xRegistry_ = nullptr;
     std::vector<TGlobal> Globals_;
     std::unique_ptr<QSocketNotifier> xNotifier_;
+    wl_callback* xMark_ = nullptr; // the mark whose answer has not been read
+    std::uint64_t iCatchUpWaitCount_ = 0;
     QString sLostReason_;
     QString sErrorInterface_;
     std::uint32_t iErrorCode_ = 0;

@@ -241,6 +241,16 @@ TWlVirtualKeyboardInjector::TSession& TWlVirtualKeyboardInjector::SessionF()
     return *xSession_;
 }
 
+std::uint64_t TWlVirtualKeyboardInjector::iCompositorWaitCountF() const
+{
+    return xSession_ ? xSession_->xConnection->iCatchUpWaitCountF() : 0;
+}
+
+bool TWlVirtualKeyboardInjector::fMarkPendingF() const
+{
+    return xSession_ && xSession_->xConnection->fMarkPendingF();
+}
+
 QByteArray TWlVirtualKeyboardInjector::sUploadedKeymapF() const
 {
     return xSession_ ? xSession_->sKeymapText : QByteArray();
@@ -249,8 +259,11 @@ QByteArray TWlVirtualKeyboardInjector::sUploadedKeymapF() const
 TKeyboardView TWlVirtualKeyboardInjector::ReadKeyboardF()
 {
     TSession& x = SessionF();
-    // Whatever the compositor sent up to now is read: a keymap the user switched to meanwhile.
-    x.xConnection->RoundtripP();
+    // Whatever the compositor sent is read: a keymap the user switched to meanwhile. Up to the
+    // mark after the job before, which is normally read while the program idles, and whatever
+    // came after it: no wait for the compositor before the keys, which would wait for whatever
+    // it is doing (drawing a frame, say).
+    x.xConnection->CatchUpP();
     const TWlKeymapSource& xSeat = *x.xSeatKeymap;
     // Another program's keyboard typed last: its keymap is not the user's layout, and this
     // keyboard keeps the one it has (the compositor interprets each keyboard's keys with its own).
@@ -275,6 +288,8 @@ void TWlVirtualKeyboardInjector::SendEventsP(const TKeyEventList& Events)
                                     xEvent.fDown ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
         x.TrackP(xEvent.wScan, xEvent.fDown);
     }
+    // The mark goes out with the keys and comes back once the compositor has handled them.
+    x.xConnection->MarkP();
     x.xConnection->FlushP();
     ++iFlushCount_;
 }

@@ -12,9 +12,12 @@
 // - sway applies a changed `input type:keyboard xkb_layout ...` to virtual keyboards too: after
 //   the user switches from German to US, a keyboard that keeps the keymap uploaded at start is
 //   interpreted with the US keymap, and "-0.001" arrives as "/0.001". Every job therefore first
-//   collects what the compositor sent (one round trip); when the seat announced a keymap other
-//   than the uploaded one, that keymap is uploaded before the plan is made on it. This also
-//   holds where a compositor leaves virtual keyboards alone.
+//   collects what the compositor sent: up to a mark sent with the keys of the job before (its
+//   answer is read while the program idles; a job that follows at once waits for it) and
+//   whatever arrived after it, as the X11 way reads the server's events. sway tells clients of a
+//   new layout before it answers the command that set it. When the seat announced a keymap
+//   other than the uploaded one, that keymap is uploaded before the plan is made on it. This
+//   also holds where a compositor leaves virtual keyboards alone.
 // - The seat's keymap switches to the keyboard whose keys came last and every client is told,
 //   XWayland included, so the keymap flips each time the typing and the user's keyboard take
 //   turns. The uploaded keymap is the seat's own text, byte for byte: the flip changes nothing a
@@ -72,6 +75,10 @@ public:
     std::uint64_t iKeymapUploadCountF() const { return iUploadCount_; }
     // How many batches went out (one flush each).
     std::uint64_t iFlushCountF() const { return iFlushCount_; }
+    // How many jobs waited for the compositor before their keys, and whether the mark sent with
+    // the last job's keys is still unanswered (or unread).
+    std::uint64_t iCompositorWaitCountF() const;
+    bool fMarkPendingF() const;
 
 private:
     struct TSession;

@@ -248,6 +248,36 @@ TEST_P(WaylandTypingTest, AnotherProgramsVirtualKeyboardDoesNotTakeTheLayout)
     EXPECT_EQ(xInjector->iKeymapUploadCountF(), 1u);
 }
 
+// A reading waits for the compositor before its keys only when it follows the one before at
+// once: otherwise the mark sent with the last keys was answered and read while the program
+// idled, and the layout is known without asking. Either way the reading arrives exactly, and a
+// layout switched in between is taken.
+TEST_P(WaylandTypingTest, AReadingAfterIdlingDoesNotWaitForTheCompositor)
+{
+    TReceiver xReceiver(GetParam());
+    ASSERT_TRUE(xReceiver.fStarted) << "the receiver did not get the focus";
+    auto xInjector = std::make_shared<TWlVirtualKeyboardInjector>();
+    TVxKeyboard::SetInjectorP(xInjector);
+    const QString sReading = u"-0.001\r"_s;
+    TVxKeyboard::SendString(sReading, false);
+    // Right after the start: the compositor's answer to the set-up is known.
+    std::uint64_t iWaits = xInjector->iCompositorWaitCountF();
+    EXPECT_EQ(iWaits, 0u);
+    // The next one at once, without the event loop in between: it waits for the mark.
+    TVxKeyboard::SendString(sReading, false);
+    EXPECT_EQ(xInjector->iCompositorWaitCountF(), ++iWaits);
+    EXPECT_EQ(xReceiver.sTakeF(2 * sReading.size()), sReading + sReading);
+    for (const QString& sLayout : {u"us"_s, u"fr"_s, u"de"_s}) {
+        SCOPED_TRACE(sLayout.toStdString());
+        ASSERT_TRUE(fWaitForF([&] { return !xInjector->fMarkPendingF(); }, 10000)) << "the mark was not answered";
+        SetLayoutP(sLayout);
+        TVxKeyboard::SendString(sReading, false);
+        EXPECT_EQ(xReceiver.sTakeF(sReading.size()), sReading);
+        EXPECT_EQ(xInjector->iCompositorWaitCountF(), iWaits) << "waited after idling";
+    }
+    EXPECT_FALSE(xReceiver.fFocusLostF());
+}
+
 INSTANTIATE_TEST_SUITE_P(Receivers, WaylandTypingTest, ::testing::Values(u"wayland"_s, u"xcb"_s),
                          [](const auto& xInfo) { return xInfo.param == u"wayland"_s ? "Native" : "XWayland"; });
 
