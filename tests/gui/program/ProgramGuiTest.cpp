@@ -47,10 +47,12 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <time.h> // tzset
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -1192,6 +1194,19 @@ TEST_F(ProgramGui, FlyOutKeepsTheNewestMessagesAndAClickClosesIt)
 
 TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
 {
+    // The times are the station's local time with its offset (an unusual one here, which no
+    // machine's own zone gives by chance).
+    const QByteArray sZoneBefore = qgetenv("TZ");
+    const bool fZoneWasSet = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "<+0130>-1:30");
+    tzset();
+    const auto RestoreZone = qScopeGuard([&] {
+        if (fZoneWasSet)
+            qputenv("TZ", sZoneBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
     CreateP();
     GoOnlineP();
     fm->OnMeasTarget = [] { return u"Messprotokoll (receiver)"_s; };
@@ -1230,8 +1245,9 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     for (qsizetype i = 0; i < Expected.size(); ++i) {
         // the time first, then the fields
         EXPECT_EQ(Lines[i + 1].mid(Lines[i + 1].indexOf(u',') + 1), Expected[i]);
-        EXPECT_TRUE(QDateTime::fromString(Lines[i + 1].left(Lines[i + 1].indexOf(u',')), Qt::ISODateWithMs).isValid())
-            << Lines[i + 1].toStdString();
+        const QString sTime = Lines[i + 1].left(Lines[i + 1].indexOf(u','));
+        EXPECT_TRUE(QDateTime::fromString(sTime, Qt::ISODateWithMs).isValid()) << Lines[i + 1].toStdString();
+        EXPECT_TRUE(sTime.endsWith(u"+01:30"_s)) << sTime.toStdString();
     }
 }
 
