@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>
 // xcb's XKB header names a member "explicit", a C++ keyword. Only clang warns about a macro
 // of that name.
@@ -29,6 +30,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,8 +97,13 @@ struct TXTypingInjector::TState
     std::uint32_t iAskedSequence = 0;
     bool fAnswered = false;
     bool fStale = false;
+    // Each answer taken (possibly while the program idled); an answer can be taken only once.
+    bool fStateTaken = false;
+    bool fKeysTaken = false;
     std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> xState{nullptr, &free};
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> xKeys{nullptr, &free};
+    // The view made from the answers and the keymap it names.
+    std::optional<TKeyboardView> xView;
 };
 
 TXTypingInjector::TXTypingInjector() = default;
@@ -156,6 +165,7 @@ TXSession& TXTypingInjector::SessionF()
                 AskStateP();
                 ++iStateRenewCount_;
             }
+            PrepareP();
         });
     }
     xSession_ = std::move(xSession);
@@ -208,8 +218,10 @@ const TXTypingInjector::TState& TXTypingInjector::StateF()
     const auto AnswerP = [this, xXcb] {
         if (xState_->fAnswered)
             return;
-        xState_->xState.reset(xcb_xkb_get_state_reply(xXcb, xState_->xStateCookie, nullptr));
-        xState_->xKeys.reset(xcb_query_keymap_reply(xXcb, xState_->xKeysCookie, nullptr));
+        if (!std::exchange(xState_->fStateTaken, true))
+            xState_->xState.reset(xcb_xkb_get_state_reply(xXcb, xState_->xStateCookie, nullptr));
+        if (!std::exchange(xState_->fKeysTaken, true))
+            xState_->xKeys.reset(xcb_query_keymap_reply(xXcb, xState_->xKeysCookie, nullptr));
         xState_->fAnswered = true;
         if (!xState_->xState || !xState_->xKeys) {
             xState_.reset();
@@ -233,15 +245,56 @@ const TXTypingInjector::TState& TXTypingInjector::StateF()
     return *xState_;
 }
 
+void TXTypingInjector::PrepareP()
+{
+    if (!xSession_ || !xState_ || xState_->fStale || xState_->xView)
+        return;
+    xcb_connection_t* xXcb = xSession_->xXcbF();
+    // Only what has come: nothing here waits for the server.
+    const auto TakeP = [xXcb](auto xCookie, bool& fTaken, auto& xReply) {
+        if (fTaken)
+            return;
+        void* xAnswer = nullptr;
+        xcb_generic_error_t* xError = nullptr;
+        if (xcb_poll_for_reply(xXcb, xCookie.sequence, &xAnswer, &xError) == 0)
+            return;
+        fTaken = true;
+        free(xError);
+        xReply.reset(static_cast<typename std::remove_reference_t<decltype(xReply)>::pointer>(xAnswer));
+    };
+    TakeP(xState_->xStateCookie, xState_->fStateTaken, xState_->xState);
+    TakeP(xState_->xKeysCookie, xState_->fKeysTaken, xState_->xKeys);
+    if (!xState_->fStateTaken || !xState_->fKeysTaken)
+        return;
+    try {
+        ViewF();
+    } catch (const Exception&) {
+        // The next reading asks again and says why.
+    }
+}
+
 TKeyboardView TXTypingInjector::ReadKeyboardF()
 {
+    StateF();
+    return ViewF();
+}
+
+const TKeyboardView& TXTypingInjector::ViewF()
+{
     const TXSession& xSession = SessionF();
-    const TState& xAnswer = StateF();
+    TState& xAnswer = *xState_;
+    if (!xAnswer.xState || !xAnswer.xKeys) {
+        xState_.reset();
+        throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
+    }
+    xAnswer.fAnswered = true;
     const xcb_xkb_get_state_reply_t& xState = *xAnswer.xState;
     if (!xKeymap_) {
         xKeymap_ = xSession.xReadKeymapF();
         ++iKeymapReadCount_;
     }
+    if (xAnswer.xView && xAnswer.xView->xKeymap == xKeymap_)
+        return *xAnswer.xView;
 
     TKeyboardView xView;
     xView.xKeymap = xKeymap_;
@@ -261,7 +314,7 @@ TKeyboardView TXTypingInjector::ReadKeyboardF()
         if ((xAnswer.xKeys->keys[iKey / 8] & (1u << (iKey % 8))) != 0)
             xView.HeldKeys.push_back(static_cast<std::uint16_t>(iKey - iXKeycodeOffset));
     }
-    return xView;
+    return xAnswer.xView.emplace(std::move(xView));
 }
 
 void TXTypingInjector::SendEventsP(const TKeyEventList& Events)

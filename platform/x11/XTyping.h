@@ -52,6 +52,13 @@ private:
     void TakeEventsP();
     // The kept state, asked for and waited for when there is none or it is stale.
     const TState& StateF();
+    // The view of the kept state's answers (made once per answer), with the keymap read when a
+    // switch made the kept one stale. The answers must have been taken.
+    const TKeyboardView& ViewF();
+    // While the program idles: takes the answers that have come and makes the view, so that a
+    // reading finds it made (and the keymap of a new layout read) instead of making it before
+    // its keys.
+    void PrepareP();
 
     std::unique_ptr<TXSession> xSession_;
     std::unique_ptr<TState> xState_;

@@ -222,6 +222,18 @@ TEST(TypingKeymapTest, KeptKeymapFollowsALayoutSwitch)
     ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
     EXPECT_EQ(PlanStringF(xInjector.ReadKeyboardF(), u"z"_s, false, 0).Events.front().wScan, 0x15);
     EXPECT_EQ(xInjector.iKeymapReadCountF(), 3u);
+
+    // A switch while the program idles: the new keymap is read then, and the next job finds it.
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"fr"_s}).iExit, 0);
+    ASSERT_TRUE(fWaitForF([&] { return xInjector.iKeymapReadCountF() >= 4u; }, 5000))
+        << "the new keymap was not read while idle";
+    const std::uint64_t iReadIdle = xInjector.iKeymapReadCountF();
+    const TKeyboardView xFrench = xInjector.ReadKeyboardF();
+    EXPECT_EQ(xInjector.iKeymapReadCountF(), iReadIdle) << "read again before the keys";
+    EXPECT_EQ(sLayoutNameF(xFrench), u"French"_s);
+    // "a" is where "q" is on us and de.
+    EXPECT_EQ(PlanStringF(xFrench, u"a"_s, false, 0).Events.front().wScan, 0x10);
+    ASSERT_EQ(RunF(u"setxkbmap"_s, {u"de"_s}).iExit, 0);
 }
 
 // The keyboard state is asked for right after each job and kept while no key or state change
