@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -178,15 +179,21 @@ void TWlKeymapSource::KeymapP(std::uint32_t iFormat, int iFd, std::uint32_t iSiz
     QByteArray sText(static_cast<const char*>(xMap),
                      static_cast<qsizetype>(strnlen(static_cast<const char*>(xMap), iSize)));
     munmap(xMap, iSize);
-    xkb_keymap* xKeymap = xkb_keymap_new_from_string(xContext_.get(), sText.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (xKeymap == nullptr) {
-        sKeymapError_ =
-            u"Kann die Tastaturbelegung des Wayland-Compositors %1 nicht übersetzen"_s.arg(sWaylandDisplayNameF());
-        return;
+    if (xKeymapBefore_ && sText == sKeymapTextBefore_) {
+        std::swap(xKeymap_, xKeymapBefore_);
+        std::swap(sKeymapText_, sKeymapTextBefore_);
+    } else if (!xKeymap_ || sText != sKeymapText_) {
+        xkb_keymap* xKeymap = xkb_keymap_new_from_string(xContext_.get(), sText.constData(),
+                                                         XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (xKeymap == nullptr) {
+            sKeymapError_ =
+                u"Kann die Tastaturbelegung des Wayland-Compositors %1 nicht übersetzen"_s.arg(sWaylandDisplayNameF());
+            return;
+        }
+        ++iCompileCount_;
+        xKeymapBefore_ = std::exchange(xKeymap_, std::shared_ptr<xkb_keymap>(xKeymap, &xkb_keymap_unref));
+        sKeymapTextBefore_ = std::exchange(sKeymapText_, std::move(sText));
     }
-    xKeymap_.reset(xKeymap, &xkb_keymap_unref);
-    sKeymapText_ = std::move(sText);
     sKeymapError_.clear();
     ++iKeymapCount_;
     // A new keymap starts with no modifiers and the first group until the compositor says more.

@@ -44,8 +44,10 @@ public:
     // The keymap's text as the compositor sent it, for a unit that passes it on unchanged.
     const QByteArray& sKeymapTextF() const { return sKeymapText_; }
     const std::shared_ptr<xkb_keymap>& xKeymapF() const { return xKeymap_; }
-    // How many keymaps arrived so far (the first included).
+    // How many keymaps arrived so far (the first included), and how many of them were compiled:
+    // a text that came before as one of the last two is not compiled again.
     std::uint64_t iKeymapCountF() const { return iKeymapCount_; }
+    std::uint64_t iCompileCountF() const { return iCompileCount_; }
 
     TWlConnection& ConnectionF() const { return *xConnection_; }
     wl_seat* xSeatF() const { return xSeat_; }
@@ -68,8 +70,14 @@ private:
     std::unique_ptr<xkb_context, void (*)(xkb_context*)> xContext_;
     std::shared_ptr<xkb_keymap> xKeymap_;
     QByteArray sKeymapText_;
+    // The keymap before the current one: the seat's keymap goes back and forth between the
+    // keyboards whose keys come (the user's, this program's, another program's), and compiling
+    // one takes milliseconds of the event loop.
+    std::shared_ptr<xkb_keymap> xKeymapBefore_;
+    QByteArray sKeymapTextBefore_;
     QString sKeymapError_;
     std::uint64_t iKeymapCount_ = 0;
+    std::uint64_t iCompileCount_ = 0;
     std::uint32_t iDepressedMods_ = 0;
     std::uint32_t iLatchedMods_ = 0;
     std::uint32_t iLockedMods_ = 0;

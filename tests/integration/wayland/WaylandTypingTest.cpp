@@ -287,11 +287,21 @@ TEST_F(WaylandTest, KeymapSourceFollowsTheSeat)
     EXPECT_EQ(sLayoutNameF(xSource.ReadKeyboardF()), u"German"_s);
     EXPECT_EQ(xSource.ReadKeyboardF().iLayout, 0u);
     EXPECT_TRUE(xSource.sKeymapTextF().startsWith("xkb_keymap")) << xSource.sKeymapTextF().left(40).toStdString();
+    const xkb_keymap* xGerman = xSource.xKeymapF().get();
+    const std::uint64_t iCompiled = xSource.iCompileCountF();
     int iChanges = 0;
     xSource.OnKeymapChanged = [&] { ++iChanges; };
     SetLayoutP(u"us"_s);
     EXPECT_TRUE(fWaitForF([&] { return iChanges > 0; }, 10000)) << "no keymap after the layout switch";
     EXPECT_EQ(sLayoutNameF(xSource.ReadKeyboardF()), u"English (US)"_s);
+    EXPECT_EQ(xSource.iCompileCountF(), iCompiled + 1);
+    // Back to the layout before: the keymap compiled for it stands, nothing is compiled again.
+    iChanges = 0;
+    SetLayoutP(u"de"_s);
+    EXPECT_TRUE(fWaitForF([&] { return iChanges > 0; }, 10000)) << "no keymap after the layout switch";
+    EXPECT_EQ(sLayoutNameF(xSource.ReadKeyboardF()), u"German"_s);
+    EXPECT_EQ(xSource.xKeymapF().get(), xGerman);
+    EXPECT_EQ(xSource.iCompileCountF(), iCompiled + 1);
 }
 
 TEST_F(WaylandTest, WayIsOfferedOnlyInAWaylandSessionWithVirtualKeyboards)
