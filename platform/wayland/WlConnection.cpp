@@ -134,10 +134,7 @@ void TWlConnection::CatchUpP()
         ++iCatchUpWaitCount_;
     while (xMark_ != nullptr) {
         if (wl_display_dispatch(xDisplay_) < 0) {
-            CheckErrorP();
-            if (!fLostF())
-                LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
-                                                                    QString::fromLocal8Bit(std::strerror(errno))));
+            LoseAfterFailureP();
             break;
         }
     }
@@ -164,10 +161,7 @@ void TWlConnection::ReadP()
         }
     }
     if (wl_display_read_events(xDisplay_) < 0) {
-        CheckErrorP();
-        if (!fLostF())
-            LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
-                                                                QString::fromLocal8Bit(std::strerror(errno))));
+        LoseAfterFailureP();
         return;
     }
     DispatchPendingP();
@@ -200,6 +194,15 @@ void TWlConnection::CheckErrorP()
         LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
                                                             QString::fromLocal8Bit(std::strerror(iError))));
     }
+}
+
+void TWlConnection::LoseAfterFailureP()
+{
+    const int iErrno = errno;
+    CheckErrorP();
+    if (!fLostF())
+        LoseP(u"Wayland-Verbindung verloren (%1): %2"_s.arg(sWaylandDisplayNameF(),
+                                                            QString::fromLocal8Bit(std::strerror(iErrno))));
 }
 
 void TWlConnection::LoseP(const QString& sReason)

@@ -85,6 +85,8 @@ private:
     static void MarkDoneP(void* xData, wl_callback* xCallback, std::uint32_t iSerial);
     void DispatchPendingP();
     void LoseP(const QString& sReason);
+    // After a failed read or dispatch: lost with the compositor's protocol error, or with errno.
+    void LoseAfterFailureP();
     void CheckErrorP();
 
     static void GlobalP(void* xData, wl_registry* xRegistry, std::uint32_t iName, const char* sInterface,
