@@ -129,8 +129,12 @@ int main(int argc, char** argv)
     }
     // Before each of the program's turns, once the last wtype has gone: for readings in a row,
     // one reading that is not counted hands the seat back to the program's keyboard (after
-    // wtype typed, the seat announces wtype's keymap until another keyboard's keys come).
+    // wtype typed, the seat announces wtype's keymap until another keyboard's keys come), and
+    // the hand-over is let run out: every client compiles the keymap announced (XWayland with
+    // xkbcomp, a process of its own), which takes milliseconds of CPU on each. Under X no keymap
+    // changes hands between the bridges' turns.
     const QString sWtypeGroup = QString::number(xWtype.xProc.processId());
+    constexpr int iHandOverMs = 200;
     const auto BeforeTurn = [&](TBridge& x) {
         if (&x == &xWtype)
             return;
@@ -139,8 +143,12 @@ int main(int argc, char** argv)
                 return TestSupport::RunF(u"pgrep"_s, {u"-g"_s, sWtypeGroup, u"-x"_s, u"wtype"_s}).iExit == 1;
             },
             10000);
-        if (&x == &xInARow)
-            MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), xArgs.iPauseMs, nullptr);
+        if (&x != &xInARow)
+            return;
+        MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), xArgs.iPauseMs, nullptr);
+        fBlockUntilF([] { return false; }, iHandOverMs);
+        TestSupport::fWaitForF([] { return TestSupport::RunF(u"pgrep"_s, {u"-x"_s, u"xkbcomp"_s}).iExit == 1; },
+                               10000);
     };
     // A reading that answers the user's hotkey comes this long after the key at the soonest; the
     // key's own keymap hand-over (to the focused window and to the program) is over by then.
