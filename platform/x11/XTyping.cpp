@@ -95,7 +95,6 @@ struct TXTypingInjector::TState
     xcb_query_keymap_cookie_t xKeysCookie{};
     // Events the server made after it answered (their sequence at least this) may have changed it.
     std::uint32_t iAskedSequence = 0;
-    bool fAnswered = false;
     bool fStale = false;
     // Each answer taken (possibly while the program idled); an answer can be taken only once.
     bool fStateTaken = false;
@@ -176,10 +175,10 @@ void TXTypingInjector::AskStateP()
 {
     xcb_connection_t* xXcb = xSession_->xXcbF();
     // Answers nobody took any more would stay in the connection's queue.
-    if (xState_ && !xState_->fAnswered) {
+    if (xState_ && !xState_->fStateTaken)
         xcb_discard_reply(xXcb, xState_->xStateCookie.sequence);
+    if (xState_ && !xState_->fKeysTaken)
         xcb_discard_reply(xXcb, xState_->xKeysCookie.sequence);
-    }
     auto xNew = std::make_unique<TState>();
     xNew->xStateCookie = xcb_xkb_get_state(xXcb, static_cast<xcb_xkb_device_spec_t>(xSession_->iCoreKeyboardF()));
     xNew->xKeysCookie = xcb_query_keymap(xXcb);
@@ -215,18 +214,12 @@ void TXTypingInjector::TakeEventsP()
 const TXTypingInjector::TState& TXTypingInjector::StateF()
 {
     xcb_connection_t* xXcb = SessionF().xXcbF();
+    // Whether an answer came is judged when the view is made.
     const auto AnswerP = [this, xXcb] {
-        if (xState_->fAnswered)
-            return;
         if (!std::exchange(xState_->fStateTaken, true))
             xState_->xState.reset(xcb_xkb_get_state_reply(xXcb, xState_->xStateCookie, nullptr));
         if (!std::exchange(xState_->fKeysTaken, true))
             xState_->xKeys.reset(xcb_query_keymap_reply(xXcb, xState_->xKeysCookie, nullptr));
-        xState_->fAnswered = true;
-        if (!xState_->xState || !xState_->xKeys) {
-            xState_.reset();
-            throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
-        }
     };
     // The answer asked for after the last job is in the socket by now; the events read with it
     // tell whether it still holds.
@@ -287,7 +280,6 @@ const TKeyboardView& TXTypingInjector::ViewF()
         xState_.reset();
         throw Exception(u"Cannot read the keyboard state of the X server %1"_s.arg(sDisplayNameF()));
     }
-    xAnswer.fAnswered = true;
     const xcb_xkb_get_state_reply_t& xState = *xAnswer.xState;
     if (!xKeymap_) {
         xKeymap_ = xSession.xReadKeymapF();
