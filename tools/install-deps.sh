@@ -33,9 +33,10 @@ packages=(
     # the benchmark
     libwayland-dev wayland-protocols qt6-wayland
     sway xwayland mutter xdg-desktop-portal python3-dbus python3-gi python3-dbusmock wtype
-    # XWayland admits the test's user (xhost); screenshots under sway (grim); the accessibility
-    # bus through which the sway end-to-end test reads the program's status line and log
-    x11-xserver-utils grim at-spi2-core
+    # XWayland admits the test's user (xhost); screenshots under sway (grim) and of the X
+    # screen (import); the accessibility bus through which the sway end-to-end test reads the
+    # program's status line and log
+    x11-xserver-utils grim imagemagick at-spi2-core
     # the Debian package (cpack reads file types with file) and its checks
     file lintian desktop-file-utils
     # chattr: the station test makes the audit folder unwritable for root too
