@@ -41,6 +41,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -627,7 +628,6 @@ void TfmMain::DesktopStatusP(const QString& sLine)
         if (!s.isEmpty())
             Parts << s;
     MeasStatusP(Parts.join(u" · "_s));
-    edStat->setCursorPosition(0);
 }
 
 void TfmMain::LeaveDesktopWayP()
@@ -1101,7 +1101,23 @@ void TfmMain::MeasBlinkP()
 
 void TfmMain::MeasStatusP(const QString& sText)
 {
-    edStat->setText(sText);
+    sStatus_ = sText;
+    fStatusStale_ = true;
+    if (edStat->isVisible())
+        StatusShowP();
+}
+
+void TfmMain::StatusShowP()
+{
+    if (!std::exchange(fStatusStale_, false))
+        return;
+    edStat->setText(sStatus_);
     // A line longer than the window shows its beginning (the subject), not its end.
     edStat->setCursorPosition(0);
+}
+
+void TfmMain::showEvent(QShowEvent* xEvent)
+{
+    TfmVxMainTnaFly::showEvent(xEvent);
+    StatusShowP();
 }

@@ -212,6 +212,7 @@ public:
     void MeasOutcomeP(const TReadingOutcome& x) override;
     bool fOwnWindowActiveF() const override;
     void MeasBlinkP() override;
+    // The status line's text; set on the line when it is shown (see sStatus_).
     void MeasStatusP(const QString& sText) override;
 
     // Default broker login.
@@ -224,6 +225,7 @@ protected:
     void FormCreate() override;
     void FormDestroy() override;
     void tmInitTimer() override;
+    void showEvent(QShowEvent* xEvent) override;
 
     void edMqttConfigChange();
     // A field of the broker link changed: written to the INI file, then reconnect.
@@ -275,6 +277,11 @@ private:
     TDesktopWay* xDesktopWay_ = nullptr;
     QString sDesktopStatus_;
     QString sShortcutHint_;
+    // The newest status text, on the line once the window is shown: in the tray, as at a
+    // station, the line's text layout for every reading would cost a third of its way to the keys.
+    QString sStatus_;
+    bool fStatusStale_ = false;
+    void StatusShowP();
 };
 
 // The main window; set before its construction completes, cleared when it ends.

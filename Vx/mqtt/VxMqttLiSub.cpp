@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSplitter>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -141,14 +142,35 @@ void TfrVxMqttLiSub::TopicUnsubscribeP()
 
 void TfrVxMqttLiSub::SetValueP(const QString& sValue, bool fRetained)
 {
-    if (!tmChanged->fActiveF())
-        tmChanged->StartP(iChangedMs);
-    edValue->setText(sValue);
+    sValue_ = sValue;
+    fRetained_ = fRetained;
+    fValueStale_ = true;
+    if (isVisible())
+        ValueShowP(true);
+}
+
+void TfrVxMqttLiSub::ValueShowP(bool fHighlight)
+{
+    if (!std::exchange(fValueStale_, false))
+        return;
+    if (fHighlight) {
+        if (!tmChanged->fActiveF())
+            tmChanged->StartP(iChangedMs);
+        SetBaseColourP(edValue, QApplication::palette().color(QPalette::Highlight));
+    } else if (!tmChanged->fActiveF()) {
+        SetBaseColourP(edValue, QApplication::palette().color(QPalette::Base));
+    }
+    edValue->setText(sValue_);
     edValue->setCursorPosition(0);
-    SetBaseColourP(edValue, QApplication::palette().color(QPalette::Highlight));
-    pnlRetained->setVisible(fRetained);
+    pnlRetained->setVisible(fRetained_);
     if (layout() != nullptr)
         layout()->setGeometry(rect());
+}
+
+void TfrVxMqttLiSub::showEvent(QShowEvent* xEvent)
+{
+    TfrVxFrLitem::showEvent(xEvent);
+    ValueShowP(false);
 }
 
 void TfrVxMqttLiSub::tmChangedTimer()

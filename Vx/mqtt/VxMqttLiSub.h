@@ -40,7 +40,9 @@ public:
     void TopicSubscribeP();
     void TopicUnsubscribeP();
     // Shows a delivered value: highlight (the timer is started unless it runs), text,
-    // retained marker.
+    // retained marker. A hidden item shows the newest value it was given once it is shown,
+    // without the highlight: the text's layout would cost more than a reading's whole way to
+    // the keys while the program sits in the tray.
     void SetValueP(const QString& sValue, bool fRetained);
 
     QCheckBox* cbxTopic = nullptr;
@@ -58,8 +60,15 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* xEvent) override;
+    void showEvent(QShowEvent* xEvent) override;
     void FrameResize();
     TfrVxMqttGuiBase* xMqttFrameF() const;
 
     QString sTopicSub;
+
+private:
+    void ValueShowP(bool fHighlight);
+    QString sValue_;
+    bool fRetained_ = false;
+    bool fValueStale_ = false;
 };

@@ -640,6 +640,30 @@ TEST_F(MqttPanel, RetainedMarkerAndHighlight)
     EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Base)) << "for 1000 ms again";
 }
 
+TEST_F(MqttPanel, AHiddenItemShowsTheNewestValueOnceShown)
+{
+    fr->SetBaseTopic(u"velm/AB"_s);
+    TfrVxMqttLiSub* xLi = fr->xSubAddF(u"v"_s);
+    const QPalette Pal = QApplication::palette();
+    fr->OnMsg(nullptr, u"velm/AB/v"_s, u"1"_s, qtAT_MOST_ONCE, false);
+    xClock.AdvanceP(1000);
+    // The window in the tray: values keep coming, the item's text and layout wait.
+    fr->hide();
+    fr->OnMsg(nullptr, u"velm/AB/v"_s, u"2"_s, qtAT_MOST_ONCE, false);
+    fr->OnMsg(nullptr, u"velm/AB/v"_s, u"3"_s, qtAT_MOST_ONCE, true);
+    EXPECT_EQ(xLi->edValue->text(), u"1"_s);
+    fr->show();
+    EXPECT_EQ(xLi->edValue->text(), u"3"_s) << "the newest value, not the first one after hiding";
+    EXPECT_FALSE(xLi->pnlRetained->isHidden()) << "with its retained marker";
+    EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Base)) << "no highlight: nobody saw it arrive";
+    EXPECT_FALSE(xLi->tmChanged->fActiveF());
+    // Shown, a value is shown at once again.
+    fr->OnMsg(nullptr, u"velm/AB/v"_s, u"4"_s, qtAT_MOST_ONCE, false);
+    EXPECT_EQ(xLi->edValue->text(), u"4"_s);
+    EXPECT_TRUE(xLi->pnlRetained->isHidden());
+    EXPECT_EQ(BaseF(xLi->edValue), Pal.color(QPalette::Highlight));
+}
+
 TEST_F(MqttPanel, ItemWidthsFollowTheFrame)
 {
     fr->SetBaseTopic(u"velm/AB"_s);

@@ -924,6 +924,7 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
     };
     auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
     ASSERT_NE(xItem, nullptr);
+    fm->pc->setCurrentWidget(fm->tshMqtt);
     for (const TReadingCase& c : Cases) {
         SCOPED_TRACE(c.sPayload.toStdString() + (c.fConvert ? " converted" : "") + (c.fAddCr ? " Enter" : ""));
         fm->cbxMeasConvert->setChecked(c.fConvert);
@@ -944,6 +945,37 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
             EXPECT_TRUE(sLogF().contains(c.sStatus)) << sLogF().toStdString();
         }
     }
+}
+
+// In the tray, as at a station, the status line and the MQTT panel wait; shown again, the window
+// tells the newest outcome and value, not the first after it was hidden.
+TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
+    ASSERT_NE(xItem, nullptr);
+    fm->pc->setCurrentWidget(fm->tshMqtt);
+    fm->cbxMeasConvert->setChecked(true);
+    fm->cbxResAddCr->setChecked(false);
+    fm->hide();
+    Link->FeedP(PublishF(sValueTopic, u"0.12"_s));
+    Link->FeedP(PublishF(sValueTopic, u"-3.000"_s));
+    EXPECT_EQ(sTypedF(), u"0,12-3"_s);
+    fm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(fm->edStat->text(), u"-3"_s);
+    EXPECT_EQ(xItem->edValue->text(), u"-3"_s);
+    // A refusal while hidden is what the line tells; the item keeps the last value typed.
+    fm->hide();
+    Link->FeedP(PublishF(sValueTopic, u"abc"_s));
+    EXPECT_EQ(sTypedF(), QString());
+    fm->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(fm->edStat->text().startsWith(u"Messwert nicht getippt, keine Zahl: abc"_s))
+        << fm->edStat->text().toStdString();
+    EXPECT_EQ(xItem->edValue->text(), u"-3"_s);
 }
 
 TEST_F(ProgramGui, WhatIsNotTyped)

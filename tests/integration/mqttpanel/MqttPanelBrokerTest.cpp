@@ -67,6 +67,8 @@ public:
         fr->xMqtt->SetHost(u"127.0.0.1"_s);
         fr->xMqtt->SetPort(wPort);
         fr->SetBaseTopic(sBase);
+        // In sight, as the user has it: a hidden panel shows its values once it is shown.
+        fr->show();
     }
     ~TPanelRig()
     {
