@@ -967,6 +967,7 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     QApplication::processEvents();
     EXPECT_EQ(fm->edStat->text(), u"-3"_s);
     EXPECT_EQ(xItem->edValue->text(), u"-3"_s);
+    SaveShotP(fm, u"program-shown-again.png"_s);
     // A refusal while hidden is what the line tells; the item keeps the last value typed.
     fm->hide();
     Link->FeedP(PublishF(sValueTopic, u"abc"_s));
