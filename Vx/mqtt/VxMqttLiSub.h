@@ -41,8 +41,8 @@ public:
     void TopicUnsubscribeP();
     // Shows a delivered value: highlight (the timer is started unless it runs), text,
     // retained marker. A hidden item shows the newest value it was given once it is shown,
-    // without the highlight: the text's layout would cost more than a reading's whole way to
-    // the keys while the program sits in the tray.
+    // without the highlight: while the program sits in the tray, the text's layout for every
+    // value would cost a fifth of a reading's way to the keys.
     void SetValueP(const QString& sValue, bool fRetained);
 
     QCheckBox* cbxTopic = nullptr;
