@@ -109,7 +109,24 @@ void TQtTransport::NewSocketP(bool fTls)
         xSocket_ = std::make_unique<QTcpSocket>();
     QTcpSocket* xSocket = xSocket_.get();
     if (auto* xSsl = qobject_cast<QSslSocket*>(xSocket)) {
-        QObject::connect(xSsl, &QSslSocket::encrypted, xSsl, [this] { ReadyP(); });
+        QObject::connect(xSsl, &QSslSocket::encrypted, xSsl, [this, xSsl] {
+            fEncrypted_ = true;
+            // Under TLS 1.2 the broker has checked a client certificate before its handshake
+            // ended. Under TLS 1.3 it checks it only on our last handshake message, after the
+            // handshake ended here: the link is ready when the broker's verdict is in. Data sent
+            // earlier makes a refusing broker reset the link, which can swallow the alert that
+            // names the reason. Accepted, the broker sends its session tickets (a broker on
+            // OpenSSL, as mosquitto is, does at once); a broker that sends none is taken as
+            // accepted after a grace well beyond a plant network's round trip.
+            if (xSsl->sessionProtocol() != QSsl::TlsV1_3) {
+                ReadyP();
+                return;
+            }
+            QTimer::singleShot(iTls13VerdictGraceMs, xSsl, [this] { ReadyIfVerdictPendingP(); });
+        });
+        // The ticket is told from inside OpenSSL's read: the link is used from the event loop.
+        QObject::connect(xSsl, &QSslSocket::newSessionTicketReceived, xSsl,
+                         [this, xSsl] { QTimer::singleShot(0, xSsl, [this] { ReadyIfVerdictPendingP(); }); });
         QObject::connect(xSsl, &QSslSocket::sslErrors, xSsl, [this](const QList<QSslError>& Errors) {
             // The first error that names a reason; no error is ignored, so the handshake ends.
             for (const QSslError& x : Errors) {
@@ -151,6 +168,7 @@ void TQtTransport::ConnectP(const QString& sHost, quint16 wPort, const TTranspor
         NewSocketP(xOptions.fTls);
     fCloseDue_ = true;
     fConnectedReported_ = false;
+    fEncrypted_ = false;
     fCloseRequested_ = false;
     fPeerOnThisMachine_ = false;
     xError_ = {};
@@ -182,6 +200,8 @@ void TQtTransport::ConfigureTlsP(QSslSocket& xSocket, const TTransportOptions& x
         throw Exception(u"TLS ist nicht verfügbar (Qt findet kein OpenSSL)"_s);
     QSslConfiguration xConf = QSslConfiguration::defaultConfiguration();
     xConf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Qt tells of a session ticket only where it keeps the session; kept in memory, per link.
+    xConf.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     if (!xOptions.sCaFile.isEmpty()) {
         if (!QFile::exists(xOptions.sCaFile))
             throw Exception(u"Die CA-Datei %1 gibt es nicht"_s.arg(xOptions.sCaFile));
@@ -225,6 +245,12 @@ bool TQtTransport::fAddressOnThisMachineF(const QHostAddress& xAddress)
     return std::any_of(Own.cbegin(), Own.cend(), [&](const QHostAddress& x) { return x.isEqual(xAddress); });
 }
 
+void TQtTransport::ReadyIfVerdictPendingP()
+{
+    if (fEncrypted_ && !fConnectedReported_ && xSocket_->state() == QAbstractSocket::ConnectedState)
+        ReadyP();
+}
+
 void TQtTransport::ReadyP()
 {
     xSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -247,12 +273,12 @@ void TQtTransport::NoteSocketErrorP()
     const QAbstractSocket::SocketError eError = xSocket_->error();
     const QString sQtText = xSocket_->errorString();
     const auto* xSsl = qobject_cast<const QSslSocket*>(xSocket_.get());
-    const bool fEncrypted = fConnectedReported_;
+    const bool fEncrypted = fEncrypted_;
     const bool fClientCert = xSsl != nullptr && !xSsl->sslConfiguration().localCertificate().isNull();
     switch (eError) {
     case QAbstractSocket::UnknownSocketError:
         // Unconnected without an error: the peer closed in order, or we did.
-        if (fTls_ && !fConnectedReported_)
+        if (fTls_ && !fEncrypted_)
             SetErrorP(TTransportErrorKind::TlsNotOffered, QString());
         else if (!fCloseRequested_)
             SetErrorP(TTransportErrorKind::RemoteClosed, u"Der Broker hat die Verbindung getrennt"_s);
@@ -264,7 +290,7 @@ void TQtTransport::NoteSocketErrorP()
         SetErrorP(TTransportErrorKind::HostNotFound, u"Rechner \"%1\" nicht gefunden"_s.arg(sHost_));
         break;
     case QAbstractSocket::RemoteHostClosedError:
-        if (fTls_ && !fConnectedReported_)
+        if (fTls_ && !fEncrypted_)
             SetErrorP(TTransportErrorKind::TlsNotOffered, QString());
         else
             SetErrorP(TTransportErrorKind::RemoteClosed, u"Der Broker hat die Verbindung getrennt"_s);

@@ -3,7 +3,8 @@
 // when the options ask for TLS. Nagle is switched off: MQTT packets are small and a reading
 // should reach the broker at once. Close reports are queued to the event loop so that a report
 // never runs inside the socket's own signal emission. Certificate errors are never ignored:
-// the handshake then fails and the error names the reason.
+// the handshake then fails and the error names the reason. A TLS 1.3 link is ready once the
+// broker has accepted the handshake, so that a refused client certificate fails the attempt.
 
 #include "platform/Transport.h"
 
@@ -39,6 +40,9 @@ private:
     // a file cannot be read or the key does not open.
     void ConfigureTlsP(QSslSocket& xSocket, const TTransportOptions& xOptions);
     void ReadyP();
+    // Ready once the TLS 1.3 broker's verdict on the handshake is in (see NewSocketP).
+    void ReadyIfVerdictPendingP();
+    static constexpr int iTls13VerdictGraceMs = 500;
     void NoteSocketErrorP();
     void HandleUnconnectedP();
     void ReportClosedP();
@@ -54,6 +58,8 @@ private:
     // A connection attempt was started and its close report is still to come.
     bool fCloseDue_ = false;
     bool fConnectedReported_ = false;
+    // The TLS handshake ended on our side (the link may not be reported ready yet).
+    bool fEncrypted_ = false;
     bool fCloseRequested_ = false;
     bool fPeerOnThisMachine_ = false;
     TTransportError xError_;

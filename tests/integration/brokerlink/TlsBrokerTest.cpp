@@ -7,6 +7,7 @@
 #include "mqtt/uMQTTComps.h"
 #include "platform/qt/QtOneShotTimer.h"
 #include "platform/qt/QtTransport.h"
+#include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QHostAddress>
@@ -51,9 +52,10 @@ protected:
     }
 
     // The outcome of one attempt: the error that ended it, none for a link on which the broker
-    // answered a CONNECT, or nullopt when no report came.
+    // answered a CONNECT, or nullopt when no report came. fReportedReady tells whether the link
+    // was reported ready before it ended.
     static std::optional<TTransportError> xAttemptF(const QString& sHost, TTlsBroker::TListener eListener,
-                                                    const TTransportOptions& xOptions)
+                                                    const TTransportOptions& xOptions, bool* fReportedReady = nullptr)
     {
         TQtTransport xLink;
         std::optional<TTransportError> xConnect;
@@ -65,10 +67,10 @@ protected:
         xLink.ConnectP(sHost, xBroker->wPortF(eListener), xOptions);
         if (!fWaitForF([&] { return xConnect.has_value(); }, 10000))
             return std::nullopt;
+        if (fReportedReady != nullptr)
+            *fReportedReady = !xConnect->fFailedF();
         if (xConnect->fFailedF())
             return xConnect;
-        // With TLS 1.3 the broker checks a client certificate after the handshake: its refusal
-        // ends a link that was already reported connected.
         xLink.SendP(QByteArray::fromHex("100E00044D5154540402000A00026964"));
         if (!fWaitForF([&] { return xClose.has_value() || !Received.isEmpty(); }, 10000))
             return std::nullopt;
@@ -125,8 +127,13 @@ TEST_F(TlsBrokerTest, RefusalsNameTheirReason)
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        const std::optional<TTransportError> xError = xAttemptF(c.sHost, c.eListener, c.xOptions);
+        bool fReportedReady = false;
+        const std::optional<TTransportError> xError = xAttemptF(c.sHost, c.eListener, c.xOptions, &fReportedReady);
         ASSERT_TRUE(xError.has_value()) << "no report";
+        // A refused link is a failed attempt, never a link that was ready first: under TLS 1.3
+        // the broker checks a client certificate after the handshake ended here, and data sent
+        // before its verdict lets its reset swallow the alert that names the reason.
+        EXPECT_FALSE(fReportedReady) << "reported ready before the broker refused it";
         EXPECT_EQ(int(xError->eKind), int(c.eKind)) << xError->sText.toStdString();
         EXPECT_TRUE(xError->sText.contains(c.sText)) << xError->sText.toStdString();
     }
@@ -139,6 +146,59 @@ TEST_F(TlsBrokerTest, VerifiedBrokerConnectsByNameAndAddress)
         const std::optional<TTransportError> xError = xAttemptF(sHost, TTlsBroker::lnGood, xTlsF());
         ASSERT_TRUE(xError.has_value());
         EXPECT_FALSE(xError->fFailedF()) << xError->sText.toStdString();
+    }
+}
+
+// Not every broker sends session tickets after a TLS 1.3 handshake (they are what tells that it
+// accepted the client): an openssl server without tickets stands in for one. Its verdict is
+// waited for all the same, and a link it accepts becomes ready and carries data.
+TEST_F(TlsBrokerTest, ServerWithoutSessionTicketsIsWaitedForAndUsed)
+{
+    const QString sOpenssl = sProgramPathF(u"openssl"_s);
+    ASSERT_FALSE(sOpenssl.isEmpty()) << "openssl is not installed";
+    struct TCase
+    {
+        const char* sName;
+        QStringList ExtraArgs;
+        bool fAccepted;
+    };
+    const TCase Cases[] = {
+        {"accepted", {}, true},
+        {"client certificate required", {u"-Verify"_s, u"1"_s, u"-CAfile"_s, xBroker->sFileF(u"ca.crt"_s)}, false},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        const quint16 wPort = TestSupport::iFreeTcpPortF();
+        QProcess xServer;
+        ASSERT_TRUE(TestSupport::fStartAndWaitForLineF(
+            xServer, sOpenssl,
+            QStringList{u"s_server"_s, u"-accept"_s, u"127.0.0.1:%1"_s.arg(wPort), u"-cert"_s,
+                        xBroker->sFileF(u"server.crt"_s), u"-key"_s, xBroker->sFileF(u"server.key"_s), u"-tls1_3"_s,
+                        u"-num_tickets"_s, u"0"_s, u"-naccept"_s, u"1"_s} +
+                c.ExtraArgs,
+            u"ACCEPT"_s, 15000));
+        TQtTransport xLink;
+        std::optional<TTransportError> xConnect;
+        xLink.OnSessionConnected = [&](const TTransportError& e) { xConnect = e; };
+        xLink.ConnectP(u"127.0.0.1"_s, wPort, xTlsF());
+        ASSERT_TRUE(fWaitForF([&] { return xConnect.has_value(); }, 10000)) << "no report";
+        if (c.fAccepted) {
+            ASSERT_FALSE(xConnect->fFailedF()) << xConnect->sText.toStdString();
+            xLink.SendP("Messwert 12,345\n");
+            QString sOutput;
+            EXPECT_TRUE(fWaitForF(
+                [&] {
+                    sOutput += TestSupport::sTakeOutputF(xServer);
+                    return sOutput.contains(u"Messwert 12,345"_s);
+                },
+                10000))
+                << sOutput.toStdString();
+        } else {
+            EXPECT_EQ(int(xConnect->eKind), int(TTransportErrorKind::ClientCertificateRefused))
+                << xConnect->sText.toStdString();
+        }
+        xLink.CloseP();
+        TestSupport::StopProcessP(xServer);
     }
 }
 
