@@ -266,6 +266,11 @@ void TXTypingInjector::PrepareP()
     }
 }
 
+bool TXTypingInjector::fStateReadyF() const
+{
+    return xState_ && !xState_->fStale && xState_->xView;
+}
+
 TKeyboardView TXTypingInjector::ReadKeyboardF()
 {
     StateF();

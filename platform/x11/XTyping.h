@@ -41,6 +41,8 @@ public:
     // The number of times the state was asked for again while the program idled, after events
     // had made the kept one stale.
     std::uint64_t iStateRenewCountF() const { return iStateRenewCount_; }
+    // Whether the kept state is answered and its view made, and no event read since made it stale.
+    bool fStateReadyF() const;
 
 private:
     struct TState;

@@ -298,6 +298,10 @@ TEST(TypingStateTest, KeptStateFollowsWhatOthersDoBetweenJobs)
     ASSERT_EQ(xReceiver.sTakeF(sText.size()), sText);
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sWhat);
+        // The question asked after the last job must be answered before another client acts:
+        // events the server makes before it answers are in the answer and make nothing stale.
+        ASSERT_TRUE(fWaitForF([&] { return xInjector->fStateReadyF(); }, 5000))
+            << "the state asked for after the last job was not answered";
         const std::uint64_t iRenewsBefore = xInjector->iStateRenewCountF();
         if (c.Before)
             c.Before();
