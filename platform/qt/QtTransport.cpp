@@ -273,7 +273,6 @@ void TQtTransport::NoteSocketErrorP()
     const QAbstractSocket::SocketError eError = xSocket_->error();
     const QString sQtText = xSocket_->errorString();
     const auto* xSsl = qobject_cast<const QSslSocket*>(xSocket_.get());
-    const bool fEncrypted = fEncrypted_;
     const bool fClientCert = xSsl != nullptr && !xSsl->sslConfiguration().localCertificate().isNull();
     switch (eError) {
     case QAbstractSocket::UnknownSocketError:
@@ -298,7 +297,7 @@ void TQtTransport::NoteSocketErrorP()
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError: {
-        const TTransportError x = xHandshakeErrorF(sQtText, fEncrypted, fClientCert);
+        const TTransportError x = xHandshakeErrorF(sQtText, fEncrypted_, fClientCert);
         SetErrorP(x.eKind, x.sText);
         break;
     }
