@@ -23,26 +23,48 @@ target_compile_definitions(tessaro_options INTERFACE
     TESSARO_VERSION_BUILD=${TESSARO_VERSION_BUILD})
 target_include_directories(tessaro_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# What Google Test prints at the end of a run with skipped cases and no failed one: the list of
-# skipped cases at the start of a line, not followed by the list of failed ones. ctest marks a
-# test whose output matches as skipped whatever its exit code, so a run that also failed must not
-# match.
-set(TESSARO_GTEST_SKIPPED
-    "(^|\n)\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*([^[]|\\[[^ ]|\\[ [^ ]|\\[  [^FS]|$)")
+# Every test of Google Test runs through this runner: a failure (an exit code, a crash) stays a
+# failure, cases skipped with none failed make the test "skipped" in ctest (exit code 77), and with
+# CI=true a skip fails unless tests/skips-allowed.txt names the case and why it may skip there.
+# Debian's interpreter first: another python3 on the PATH may come and go with its user's set-up.
+set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python of the test runner")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(TESSARO_TEST_RUNNER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/support/run-gtest.py
+    ${PROJECT_SOURCE_DIR}/tests/skips-allowed.txt)
+set(TESSARO_TEST_SKIPPED_CODE 77)
+
+# Whether every test must be built: on (the default under CI=true) a missing test dependency stops
+# the configure instead of leaving its tests out.
+if("$ENV{CI}" STREQUAL "true")
+    set(tessaro_require_default ON)
+else()
+    set(tessaro_require_default OFF)
+endif()
+option(TESSARO_REQUIRE_ALL_TESTS "Stop the configure when a dependency of some test is missing"
+    ${tessaro_require_default})
+
+# tessaro_test_dependency_missing(WHAT): says which tests are left out for want of WHAT, or stops
+# the configure where every test must be built.
+function(tessaro_test_dependency_missing what)
+    if(TESSARO_REQUIRE_ALL_TESTS)
+        message(FATAL_ERROR "${what} is missing, and TESSARO_REQUIRE_ALL_TESTS (on under CI=true) "
+            "allows no test to be left out; bash tools/install-deps.sh installs it")
+    endif()
+    message(STATUS "${what} missing: the tests that need it are left out or skip")
+endfunction()
 
 # tessaro_add_test(NAME name LABEL layer SOURCES ... LIBS ... [ENV ...] [WRAP command...])
-# One test executable per area; ctest runs it once, labelled with its layer, and reports it as
-# skipped when a case of it was skipped and none failed.
+# One test executable per area; ctest runs it once, labelled with its layer, through the runner.
 function(tessaro_add_test)
     cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAP" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE tessaro_options ${T_LIBS})
-    add_test(NAME ${T_NAME} COMMAND ${T_WRAP} $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${TESSARO_TEST_RUNNER} ${T_WRAP} $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "${T_ENV}" SKIP_REGULAR_EXPRESSION "${TESSARO_GTEST_SKIPPED}")
+        ENVIRONMENT "${T_ENV}" SKIP_RETURN_CODE ${TESSARO_TEST_SKIPPED_CODE})
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new area needs no
