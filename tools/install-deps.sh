@@ -39,8 +39,6 @@ packages=(
     x11-xserver-utils grim imagemagick at-spi2-core
     # the Debian package (cpack reads file types with file) and its checks
     file lintian desktop-file-utils
-    # chattr: the station test makes the audit folder unwritable for root too
-    e2fsprogs
 )
 
 sudo_cmd=()

@@ -45,4 +45,13 @@ inline bool fRunF(const QString& sProgram, const QStringList& Args, int iTimeout
 // Ends a child process: terminate, then kill after iGraceMs.
 void StopProcessP(QProcess& xProc, int iGraceMs = 3000);
 
+// True when this program runs as root, which passes every permission check.
+bool fRootF();
+
+// Runs the current case of this test executable again in a child that has given up root for the
+// unprivileged user 65534 ("nobody"), and fails with the child's output unless the case ran and
+// passed there (a skip there is a failure here). The child's temporary folders (TMPDIR, HOME) are
+// a folder of its own, since root's may be closed to it; it writes no report of this run.
+void RunAsUnprivilegedP(int iTimeoutMs = 60000);
+
 } // namespace TestSupport

@@ -161,26 +161,31 @@ TEST_F(StationE2e, AuditLinesOfTypedRefusedRetainedAndOwnWindowReadBackFieldByFi
     }
 }
 
-TEST_F(StationE2e, UnwritableAuditFolderCostsLinesNotReadings)
+// Root writes into every folder: run as root, the case runs again in a child of this test that
+// has given up root, with a tray, broker, program and receiver of its own.
+class StationE2eUnprivileged : public StationE2e
 {
+protected:
+    void SetUp() override
+    {
+        if (!TestSupport::fRootF())
+            StationE2e::SetUp();
+    }
+};
+
+TEST_F(StationE2eUnprivileged, UnwritableAuditFolderCostsLinesNotReadings)
+{
+    if (TestSupport::fRootF()) {
+        TestSupport::RunAsUnprivilegedP(180000);
+        return;
+    }
     StartP({{u"cbxResAddCr"_s, u"1"_s}});
     const QString sDir = sDataDirF();
-    // Read-only for everyone, root included: the immutable flag; for others the mode suffices.
-    const bool fRoot = ::geteuid() == 0;
-    if (fRoot) {
-        if (!TestSupport::fRunF(u"chattr"_s, {u"+i"_s, sDir}))
-            GTEST_SKIP() << "chattr +i does not work on the file system of " << sDir.toStdString();
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::ExeOwner));
-    }
+    ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::ExeOwner));
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"1.5"_s));
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"1.5\r"_s)) << xDesk.sReceivedF().toStdString();
     EXPECT_FALSE(QFile::exists(sAuditPathF()));
-    if (fRoot) {
-        ASSERT_TRUE(TestSupport::fRunF(u"chattr"_s, {u"-i"_s, sDir}));
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // writable again: the next reading is typed and recorded, the program still runs
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"2.5"_s));
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"1.5\r2.5\r"_s)) << xDesk.sReceivedF().toStdString();

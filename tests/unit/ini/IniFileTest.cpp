@@ -4,18 +4,17 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/LocaleGuard.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <grp.h>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -54,54 +53,6 @@ protected:
 
     QTemporaryDir Dir;
 };
-
-bool fRootF()
-{
-    return ::geteuid() == 0;
-}
-
-// Runs one case of this program again as the unprivileged user 65534 ("nobody") and fails with
-// the child's output unless it ran and passed there. The child's temporary folders go into a
-// folder of its own, since root's may be closed to it.
-void RunAsNobodyP(const ::testing::TestInfo* xTest)
-{
-    constexpr uid_t iNobody = 65534;
-    QTemporaryDir Home;
-    ASSERT_TRUE(Home.isValid());
-    ASSERT_TRUE(QFile::setPermissions(Home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                       QFile::ReadOther | QFile::ExeOther));
-    const QString sChildTemp = Home.filePath(u"tmp"_s);
-    ASSERT_TRUE(QDir().mkdir(sChildTemp));
-    ASSERT_EQ(::chown(QFile::encodeName(sChildTemp).constData(), iNobody, iNobody), 0);
-
-    const QString sCase = QString::fromUtf8(xTest->test_suite_name()) + u'.' + QString::fromUtf8(xTest->name());
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(u"TMPDIR"_s, sChildTemp);
-    Env.insert(u"HOME"_s, sChildTemp);
-    Env.remove(u"XDG_RUNTIME_DIR"_s);
-    Env.remove(u"GTEST_OUTPUT"_s); // this run's report file is not the child's to write
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.setChildProcessModifier([] {
-        // Between fork and exec: only async-signal-safe calls.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(iNobody) != 0 || ::setuid(iNobody) != 0) {
-            static const char sWhy[] = "cannot become the unprivileged user 65534\n";
-            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, sWhy, sizeof sWhy - 1);
-            ::_exit(126);
-        }
-    });
-    Child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + sCase});
-    ASSERT_TRUE(Child.waitForFinished(60000)) << Child.errorString().toStdString();
-    // Indented, so that the child's summary is not taken for this run's own.
-    QString sOutput = QString::fromLocal8Bit(Child.readAll());
-    sOutput.replace(u'\n', u"\n    "_s).prepend(u"    "_s);
-    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Child.exitCode(), 0) << sOutput.toStdString();
-    EXPECT_TRUE(sOutput.contains(u"\n    [       OK ] "_s + sCase) && !sOutput.contains(u"[  SKIPPED ]"_s))
-        << "the case did not run as 65534:\n"
-        << sOutput.toStdString();
-}
 
 } // namespace
 
@@ -420,10 +371,10 @@ TEST_F(IniFile, SaveCutShortByTheFileSizeLimitLeavesTheOldFile)
 
 TEST_F(IniFile, NoWritePermission)
 {
-    if (fRootF()) {
+    if (TestSupport::fRootF()) {
         // Root passes every permission check, so the case runs again in a child of this program
         // that has given up root.
-        RunAsNobodyP(::testing::UnitTest::GetInstance()->current_test_info());
+        TestSupport::RunAsUnprivilegedP();
         return;
     }
     WriteFileP(sPathF(), "[Main]\nedHost=alpha\n");
