@@ -29,6 +29,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/BrokerView.h"
+#include "tests/support/FakeDesktopWay.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypedText.h"
 #include "tests/support/WidgetLayoutCheck.h"
@@ -1322,37 +1323,14 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
 
 } // namespace
 
-namespace {
-
-// A desktop way that records what the window asks of it.
-class TRecordingWay final : public TDesktopWay
-{
-public:
-    explicit TRecordingWay(bool fApproval) : fApproval_(fApproval) {}
-    QString sNameF() const override { return u"Aufzeichnung"_s; }
-    std::shared_ptr<TKeyInjector> xInjectorF() override { return nullptr; }
-    std::unique_ptr<QObject> xKeySourceF(TKeyProc, QString&) override { return nullptr; }
-    bool fAsksApprovalF() const override { return fApproval_; }
-    void AskAgainP() override { ++iAskedAgain; }
-    void SetRestoreTokenP(const QString& sToken) override { TokensIn << sToken; }
-    void ChangeStateP(const QString& sLine) const { StateChangedP(sLine); }
-
-    int iAskedAgain = 0;
-    QStringList TokensIn;
-
-private:
-    bool fApproval_;
-};
-
-} // namespace
-
 // The desktop way's later states reach log and status line; the approval the desktop lets the
 // program keep comes from the settings and goes back there; a way that asks the user for approval
 // is asked again only through the tray menu's entry, which other ways do not get.
 TEST_F(ProgramGui, DesktopWayStatesApprovalTokenAndAskingAgain)
 {
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\n[Desktop]\nRestoreToken=token-1\n"_s);
-    TRecordingWay xWay(true);
+    TFakeDesktopWay xWay(u"Aufzeichnung"_s);
+    xWay.SetAsksApprovalP(true);
     fm->ServeDesktopWayP(xWay);
     EXPECT_EQ(xWay.TokensIn, QStringList{u"token-1"_s});
 
@@ -1388,7 +1366,7 @@ TEST_F(ProgramGui, DesktopWayStatesApprovalTokenAndAskingAgain)
 TEST_F(ProgramGui, DesktopWayWithoutApprovalGetsNoMenuEntry)
 {
     CreateP();
-    TRecordingWay xWay(false);
+    TFakeDesktopWay xWay(u"Aufzeichnung"_s);
     fm->ServeDesktopWayP(xWay);
     EXPECT_EQ(fm->acDesktopRetry, nullptr);
     EXPECT_EQ(fm->ppmMain->actions().size(), 2) << "Anzeigen, Beenden";

@@ -5,24 +5,13 @@
 
 #include "app/DesktopChoice.h"
 #include "platform/SysUtils.h"
+#include "tests/support/FakeDesktopWay.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class TNamedWay final : public TDesktopWay
-{
-public:
-    explicit TNamedWay(QString sName) : sName_(std::move(sName)) {}
-    QString sNameF() const override { return sName_; }
-    std::shared_ptr<TKeyInjector> xInjectorF() override { return nullptr; }
-    std::unique_ptr<QObject> xKeySourceF(TKeyProc, QString&) override { return nullptr; }
-
-private:
-    QString sName_;
-};
 
 // A backend that offers a way when fOffers, else gives sWhyNot (or throws it, when fThrows).
 TDesktopBackend xBackendF(const QString& sName, int iPreference, bool fOffers, const QString& sWhyNot = {},
@@ -35,7 +24,7 @@ TDesktopBackend xBackendF(const QString& sName, int iPreference, bool fOffers, c
                                    sWhy = sWhyNot;
                                    return nullptr;
                                }
-                               return std::make_unique<TNamedWay>(u"Weg "_s + sName);
+                               return std::make_unique<TFakeDesktopWay>(u"Weg "_s + sName);
                            }};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/x11/X11DesktopWay.h"
 #include "platform/x11/XRawKeys.h"
+#include "tests/support/FakeDesktopWay.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -252,28 +253,12 @@ TEST_F(HookTest, NoHookWithoutDisplay)
     EXPECT_FALSE(fHookKeyboardRemoveF(nullptr));
 }
 
-namespace {
-
-// A desktop way whose key source cannot start, with its reason.
-class TDeafWay final : public TDesktopWay
-{
-public:
-    QString sNameF() const override { return u"taub"_s; }
-    std::shared_ptr<TKeyInjector> xInjectorF() override { return nullptr; }
-    std::unique_ptr<QObject> xKeySourceF(TKeyProc, QString& sWhyNot) override
-    {
-        sWhyNot = u"Der Server hat kein XInputExtension"_s;
-        return nullptr;
-    }
-};
-
-} // namespace
-
 // No hook without a key source: the caller learns why, to tell the user.
 TEST_F(HookTest, HookWithoutKeySourceSaysWhy)
 {
     ASSERT_TRUE(LoadF(u"libtessaroHook.so"_s).isEmpty());
-    TDeafWay xDeaf;
+    TFakeDesktopWay xDeaf(u"taub"_s);
+    xDeaf.SetNoKeySourceP(u"Der Server hat kein XInputExtension"_s);
     struct TCase
     {
         const char* sWhat;
