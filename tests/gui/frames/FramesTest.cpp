@@ -602,7 +602,9 @@ TEST_F(FramesTest, ScreenshotOfAFrameOnItsPageWithItsMenu)
     EXPECT_TRUE(xHost->grab().save(sDir + u"/frames_host.png"_s));
     TestSupport::ExpectWidgetsWholeP(xHost.get(), 2, TestSupport::TControlHeight::CaptionFits);
     EXPECT_TRUE(x->mniPopIntView->grab().save(sDir + u"/frames_menu.png"_s));
+    TestSupport::ExpectMenuWholeP(x->mniPopIntView, 1);
     EXPECT_TRUE(x->ppm->grab().save(sDir + u"/frames_popup.png"_s));
+    TestSupport::ExpectMenuWholeP(x->ppm, 1);
     x->mniPopIntView->hide();
     x->ppm->hide();
     delete x;

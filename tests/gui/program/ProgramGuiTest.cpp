@@ -969,6 +969,8 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     EXPECT_EQ(fm->edStat->text(), u"-3"_s);
     EXPECT_EQ(xItem->edValue->text(), u"-3"_s);
     SaveShotP(fm, u"program-shown-again.png"_s);
+    // the MQTT page (placed by fixed geometry) and the status line with the newest value
+    TestSupport::ExpectWidgetsWholeP(fm, 17, TestSupport::TControlHeight::CaptionFits);
     // A refusal while hidden is what the line tells; the item keeps the last value typed.
     fm->hide();
     Link->FeedP(PublishF(sValueTopic, u"abc"_s));

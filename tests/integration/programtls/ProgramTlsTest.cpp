@@ -22,12 +22,14 @@
 #include "tests/integration/mqtt/BrokerProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypedText.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -208,10 +210,15 @@ TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)
     ASSERT_TRUE(fPublishF(u"2.222"_s));
     ASSERT_TRUE(fWaitForF([&] { return !xKeys->Sent.empty(); }, 10000)) << sLogF().toStdString();
     EXPECT_EQ(sTypedF(), u"2.222"_s);
-    // For a look at the log: the refusal, then the session.
+    // For a look at the log: the refusal, then the session, on the MQTT page as the user opens it
+    // in a window widened for the log's long lines (a page never shown keeps the sizes its
+    // controls were made with).
     QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
-    fm->frMqtt->resize(900, 500);
+    fm->pc->setCurrentWidget(fm->tshMqtt);
+    fm->resize(900, 560);
+    QApplication::processEvents();
     EXPECT_TRUE(fm->frMqtt->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/program_tls_log.png"_s));
+    TestSupport::ExpectWidgetsWholeP(fm->frMqtt, 15, TestSupport::TControlHeight::CaptionFits);
 }
 
 TEST_F(ProgramTls, ClientCertificateEnteredOnTheOptionsPageGetsThrough)

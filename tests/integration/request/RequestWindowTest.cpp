@@ -20,6 +20,7 @@
 #include "tests/integration/request/PrivateSessionBus.h"
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetLayoutCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,6 +136,22 @@ protected:
     }
 
     QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
+    // A screenshot of the options page scrolled to what the desktop says under the hotkey field,
+    // judged as the options page is: laid out by Qt, every control whole and inside the scroll
+    // area's visible width.
+    void SaveOptionsShotP(const QString& sName)
+    {
+        fm->pc->setCurrentWidget(fm->tshOptions);
+        auto* sbxOptions = fm->findChild<QScrollArea*>(u"sbxOptions"_s);
+        ASSERT_NE(sbxOptions, nullptr);
+        QApplication::processEvents();
+        sbxOptions->ensureWidgetVisible(fm->lbHotkeyGranted);
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
+        EXPECT_TRUE(fm->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u'/' + sName));
+        TestSupport::ExpectWidgetsWholeP(fm->pnlOptions, 21, TestSupport::TControlHeight::LayoutHints,
+                                         sbxOptions->viewport());
+    }
     int iRequestsF() { return int(Broker.TakeF(*Link).count(sRequestPub)); }
 
     static TPrivateSessionBus* xBus;
@@ -161,9 +179,7 @@ TEST_F(RequestWindow, TheDesktopBindsTheHotkeyAndItsGrantedTriggerIsShown)
     EXPECT_TRUE(sLogF().contains(u"Tastaturkürzel der Arbeitsumgebung für „Messwert anfordern“: Strg+Umschalt+F9 "
                                  u"(vorgeschlagen: CTRL+SHIFT+F9)"_s))
         << sLogF().toStdString();
-    fm->pc->setCurrentWidget(fm->tshOptions);
-    QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
-    fm->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/request-granted.png"_s);
+    SaveOptionsShotP(u"request-granted.png"_s);
 
     // half pressed (a modifier alone) binds nothing; the complete new hotkey binds again
     fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT"_s);
@@ -225,9 +241,7 @@ TEST_F(RequestWindow, WithoutThePortalTheUserIsToldToBindTheCommand)
         EXPECT_TRUE(sLogF().contains(u"Globales Tastaturkürzel nicht verfügbar"_s)) << sLogF().toStdString();
         EXPECT_TRUE(sLogF().contains(u"„tessaro --request-reading“ anlegen"_s)) << sLogF().toStdString();
         EXPECT_EQ(fm->lbHotkeyGranted->text(), u"Arbeitsumgebung: nicht verfügbar"_s);
-        fm->pc->setCurrentWidget(fm->tshOptions);
-        QDir().mkpath(QStringLiteral(TESSARO_SHOT_DIR));
-        fm->grab().save(QStringLiteral(TESSARO_SHOT_DIR) + u"/request-unavailable.png"_s);
+        SaveOptionsShotP(u"request-unavailable.png"_s);
         TearDown();
         SetUp();
     }
