@@ -7,10 +7,11 @@
 // until the input ends. Besides the sanitizers and the leak check, after every operation an
 // oracle checks the session's bookkeeping: identifiers in flight are unique and non-zero and
 // each stored packet is a whole packet of a kind that awaits an acknowledgement, carrying its
-// entry's identifier; QoS 2 messages waiting for release are unique; subscriptions are unique
-// with a QoS of 0..2; online means a connected link; a client switched off makes no connection
-// attempt; and every packet the client sent is one whole, well-formed packet, with the fixed
-// flags MQTT 3.1.1 demands at level 4. An exception that escapes the client aborts the run.
+// entry's identifier, with no more retries in its phase than allowed; QoS 2 messages waiting
+// for release are unique; subscriptions are unique with a QoS of 0..2; online means a
+// connected link; a client switched off makes no connection attempt; and every packet the
+// client sent is one whole, well-formed packet, with the fixed flags MQTT 3.1.1 demands at
+// level 4. An exception that escapes the client aborts the run.
 
 #include "mqtt/uMQTTComps.h"
 #include "platform/fake/FakeTransport.h"
@@ -145,10 +146,13 @@ public:
             const TMqttHeader xMh = TMqttHeader::FromByteF(static_cast<quint8>(x->Msg[0]));
             if (!x->Publishing && !(xMh.eMsgType == mtPUBLISH && xMh.eQos == qtEXACTLY_ONCE))
                 FailP("a packet other than a QoS 2 PUBLISH waits for PUBCOMP");
-            // The retry count is not bounded here: a PUBREC revives a packet whose retries ran
-            // out (the broker has it), and its PUBREL counts on.
             if (x->Counter > Client->RetryTime())
                 FailP("retry countdown beyond the retry period");
+            // Retries count per phase, the PUBREL's from the PUBREC on (also one that revives a
+            // packet whose retries had run out); one beyond MaxRetries is the expiry that
+            // reported the failure, after which the packet waits without repetitions.
+            if (x->Retries > Client->MaxRetries() + 1)
+                FailP("more retries than allowed in the packet's phase");
         }
         QSet<quint16> Rel;
         for (int i = 0; i < Client->Releasables->Count(); ++i) {
