@@ -109,10 +109,17 @@ struct TDelivery
     {
         return sTopic + QChar(0) + sMessage + QChar(0) + QChar(u'0' + int(eQos)) + (fRetained ? u'R' : u'-');
     }
+    // Control characters written as \xNN, so that a message with a NUL shows whole.
     std::string sShowF() const
     {
-        const QString s = u"\""_s + sTopic + u"\" = \""_s + sMessage + u"\" QoS "_s + QString::number(int(eQos)) +
-                          (fRetained ? u" retained"_s : QString());
+        auto Show = [](const QString& sText) {
+            QString x;
+            for (const QChar c : sText)
+                x += c.unicode() < 0x20 ? u"\\x%1"_s.arg(int(c.unicode()), 2, 16, QChar(u'0')) : QString(c);
+            return x;
+        };
+        const QString s = u"\""_s + Show(sTopic) + u"\" = \""_s + Show(sMessage) + u"\" QoS "_s +
+                          QString::number(int(eQos)) + (fRetained ? u" retained"_s : QString());
         return s.toStdString();
     }
 };
