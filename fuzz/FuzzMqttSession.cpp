@@ -7,19 +7,25 @@
 // until the input ends. Besides the sanitizers and the leak check, after every operation an
 // oracle checks the session's bookkeeping: identifiers in flight are unique and non-zero and
 // each stored packet is a whole packet of a kind that awaits an acknowledgement, carrying its
-// entry's identifier; QoS 2 messages waiting for release are unique; subscriptions are unique
-// with a QoS of 0..2; online means a connected link; a client switched off makes no connection
-// attempt; and every packet the client sent is one whole, well-formed packet, with the fixed
-// flags MQTT 3.1.1 demands at level 4. An exception that escapes the client aborts the run.
+// entry's identifier, with no more retries in its phase than allowed; QoS 2 messages waiting
+// for release are unique; subscriptions are unique with a QoS of 0..2; online means a
+// connected link; a client switched off makes no connection attempt; and every packet the
+// client sent is one whole, well-formed packet, with the fixed flags MQTT 3.1.1 demands at
+// level 4. An exception that escapes the client aborts the run. A second oracle
+// (TDeliveryOracle) checks what reaches the application against what the broker sent: QoS 1
+// at least once, QoS 2 exactly once when the broker releases it, in order per QoS, nothing the
+// broker did not send, and only what the protocol guarantees across the link events.
 
 #include "mqtt/uMQTTComps.h"
 #include "platform/fake/FakeTransport.h"
 #include "platform/fake/VirtualClock.h"
 
+#include <QMap>
 #include <QSet>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,10 +96,266 @@ quint16 wStoredIdF(const QByteArray& x)
     }
 }
 
+// A message as the application receives it, or as a PUBLISH of the broker would deliver it.
+struct TDelivery
+{
+    QString sTopic;
+    QString sMessage;
+    TMQTTQOSType eQos = qtAT_MOST_ONCE;
+    bool fRetained = false;
+
+    friend bool operator==(const TDelivery&, const TDelivery&) = default;
+    QString sKeyF() const
+    {
+        return sTopic + QChar(0) + sMessage + QChar(0) + QChar(u'0' + int(eQos)) + (fRetained ? u'R' : u'-');
+    }
+    // Control characters written as \xNN, so that a message with a NUL shows whole.
+    std::string sShowF() const
+    {
+        auto Show = [](const QString& sText) {
+            QString x;
+            for (const QChar c : sText)
+                x += c.unicode() < 0x20 ? u"\\x%1"_s.arg(int(c.unicode()), 2, 16, QChar(u'0')) : QString(c);
+            return x;
+        };
+        const QString s = u"\""_s + Show(sTopic) + u"\" = \""_s + Show(sMessage) + u"\" QoS "_s +
+                          QString::number(int(eQos)) + (fRetained ? u" retained"_s : QString());
+        return s.toStdString();
+    }
+};
+
+[[noreturn]] void FailP(const char* sWhy, const TDelivery& x)
+{
+    std::fprintf(stderr, "session oracle: %s: %s\n", sWhy, x.sShowF().c_str());
+    std::abort();
+}
+
+// The delivery oracle: what the broker's bytes oblige the client to hand to the application,
+// what they allow, and in which order, judged from the broker's side alone. The bytes are
+// decoded by a parser of the oracle's own that gets the same pieces as the client and starts
+// afresh on every link (framing and text are the codec's, fuzzed on their own by
+// fuzz_mqtt_parse). The session is followed as MQTT defines it:
+// - it is established from a CONNACK that accepts it until the link ends or the client closes
+//   it (a refused CONNACK, broken framing, a session reported present although a clean one was
+//   asked for at 3.1.1, switching off, a failure); a guarantee holds only for what the broker
+//   sends while it is established. What it sends outside may be delivered but need not be;
+// - QoS 0: each PUBLISH at most once. QoS 1: each PUBLISH received while established at least
+//   once, at once (the client acknowledges it); a repetition with DUP of a message sent at QoS 1
+//   before may be delivered again or not, and a message delivered before may come again;
+// - QoS 2: a PUBLISH opens the exchange of its identifier unless it is open; every further
+//   PUBLISH with that identifier before the broker's PUBREL (with DUP or not) belongs to it and
+//   delivers nothing. The broker's part of the exchange completes when its PUBREL for the
+//   identifier arrives: the message of the first PUBLISH is then delivered exactly once, not
+//   before and never again; required when the exchange was sent and released while
+//   established. An identifier used after the PUBREL opens a new exchange. Open exchanges are
+//   lost, never to be delivered, when a link starts with a clean session and when a 3.1.1
+//   CONNACK says the broker holds no session of a client that asked to keep it; at 3.1 and with
+//   a session kept they stay open across links;
+// - within each QoS the deliveries keep the order in which the client received the messages
+//   (for QoS 2: released them).
+class TDeliveryOracle
+{
+public:
+    struct TSent
+    {
+        quint16 wID = 0;
+        TDelivery x;
+    };
+
+    TDeliveryOracle(TMqttProtocolLevel eLevel, bool fClean) : eLevel_(eLevel), fClean_(fClean)
+    {
+        xWire_.SetProtocolLevel(eLevel);
+        xWire_.OnConnAck = [this](TMQTTParser*, TMqttRcCode eCode) { ConnAckP(eCode); };
+        xWire_.OnPublish = [this](TMQTTParser*, quint16 wID, const QString& sTopic, const QString& sMessage) {
+            PublishP(wID, sTopic, sMessage);
+        };
+        xWire_.OnPubRel = [this](TMQTTParser*, quint16 wID) { ReleaseP(wID); };
+        xWire_.OnProtocolError = [this](TMQTTParser*, const QString&) { ClientClosesP(); };
+    }
+
+    // Link events, as the harness makes or observes them.
+    void LinkUpP()
+    {
+        xWire_.Reset();
+        eLink_ = TLink::AwaitingConnAck;
+        if (fClean_)
+            Open_.clear();
+    }
+    void LinkGoneP() { eLink_ = TLink::Down; }
+    void ClientClosesP()
+    {
+        if (eLink_ != TLink::Down)
+            eLink_ = TLink::Closing;
+    }
+    // Bytes of the broker, in the pieces the client gets them, before it gets them.
+    void BrokerSendsP(const QByteArray& x) { xWire_.Parse(QByteArrayView(x)); }
+    void DeliveredP(const TDelivery& x) { Got_[x.eQos & 3].append(x); }
+
+    // After every step: what the application got against what the broker's bytes demanded.
+    // Deliveries happen while the client reads, so nothing of a step is left for a later one.
+    void SettleP()
+    {
+        for (int q = 0; q < 4; ++q) {
+            QList<TDue>& Due = Due_[q];
+            const QList<TDelivery>& Got = Got_[q];
+            qsizetype iAt = 0;
+            for (qsizetype g = 0; g < Got.size(); ++g) {
+                const TDelivery& x = Got[g];
+                // This delivery is one of Due[iAt..iReq]: the optional ones passed over are
+                // not delivered, the required one iReq may not be passed over.
+                qsizetype iReq = iAt;
+                while (iReq < Due.size() && !Due[iReq].fRequired)
+                    ++iReq;
+                const qsizetype iLast = std::min(iReq, Due.size() - 1);
+                qsizetype m = iAt;
+                while (m <= iLast && !(Due[m].x == x))
+                    ++m;
+                // An optional copy before a required one with the same text: this delivery is
+                // the required one unless the next delivery can be.
+                if (m < iReq && iReq < Due.size() && Due[iReq].x == x) {
+                    bool fNextCan = false;
+                    for (qsizetype i = m + 1; g + 1 < Got.size() && i <= iReq; ++i)
+                        fNextCan = fNextCan || Due[i].x == Got[g + 1];
+                    if (!fNextCan)
+                        m = iReq;
+                }
+                if (m <= iLast) {
+                    iAt = m + 1;
+                    if (q == qtAT_LEAST_ONCE)
+                        DeliveredQos1_.insert(x.sKeyF());
+                    continue;
+                }
+                if (q == qtAT_LEAST_ONCE && DeliveredQos1_.contains(x.sKeyF()))
+                    continue;
+                if (!Sent_.contains(x.sKeyF()))
+                    FailP("delivered a message the broker never sent (no PUBLISH with its topic, payload, QoS and "
+                          "retain flag)",
+                          x);
+                for (qsizetype i = iReq; i < Due.size(); ++i)
+                    if (Due[i].x == x)
+                        FailP("delivered out of the order received: a message received before it was not delivered "
+                              "first",
+                              Due[iReq].x);
+                FailP(q == qtEXACTLY_ONCE ? "QoS 2 message delivered twice, before its PUBREL or after its exchange "
+                                            "was lost with the session"
+                                          : "message delivered more often than the broker sent it",
+                      x);
+            }
+            for (qsizetype i = iAt; i < Due.size(); ++i)
+                if (Due[i].fRequired)
+                    FailP(q == qtEXACTLY_ONCE ? "QoS 2 message released in its session (PUBREL) not delivered"
+                                              : "QoS 1 message received in the session not delivered",
+                          Due[i].x);
+            Due.clear();
+            Got_[q].clear();
+        }
+    }
+
+    // The broker's QoS 1 and 2 PUBLISHes, the latest last, for its repetitions.
+    const QList<TSent>& RecentF() const { return Recent_; }
+    // QoS 2 messages whose exchange is open, by identifier.
+    QList<TSent> OpenF() const
+    {
+        QList<TSent> x;
+        for (auto it = Open_.cbegin(); it != Open_.cend(); ++it)
+            x.append({it.key(), it->x});
+        return x;
+    }
+
+private:
+    enum class TLink
+    {
+        Down,
+        AwaitingConnAck,
+        Established,
+        Closing
+    };
+    struct TDue
+    {
+        TDelivery x;
+        bool fRequired = false;
+    };
+    struct TExchange
+    {
+        TDelivery x;
+        bool fRequired = false;
+    };
+
+    void ConnAckP(TMqttRcCode eCode)
+    {
+        // The client closes the link on a refusal and on a session present that it asked to
+        // be cleared.
+        const bool fPresent = xWire_.SessionPresent();
+        if (eCode != rcACCEPTED || (eLevel_ >= plMQTT311 && fClean_ && fPresent)) {
+            ClientClosesP();
+            return;
+        }
+        if (eLevel_ >= plMQTT311 && !fClean_ && !fPresent)
+            Open_.clear();
+        if (eLink_ == TLink::AwaitingConnAck)
+            eLink_ = TLink::Established;
+    }
+
+    void PublishP(quint16 wID, const QString& sTopic, const QString& sMessage)
+    {
+        const TMqttHeader xMh = xWire_.xMh;
+        const TDelivery x{sTopic, sMessage, xMh.eQos, xMh.fRetain};
+        const bool fSession = eLink_ == TLink::Established;
+        const bool fSentBefore = Sent_.contains(x.sKeyF());
+        Sent_.insert(x.sKeyF());
+        switch (xMh.eQos) {
+        case qtAT_MOST_ONCE:
+            Due_[0].append({x, false});
+            break;
+        case qtAT_LEAST_ONCE:
+            Due_[1].append({x, fSession && !(xMh.fDup && fSentBefore)});
+            RememberP(wID, x);
+            break;
+        case qtEXACTLY_ONCE:
+            if (auto it = Open_.find(wID); it != Open_.end())
+                it->fRequired = it->fRequired || fSession;
+            else
+                Open_.insert(wID, {x, fSession});
+            RememberP(wID, x);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void ReleaseP(quint16 wID)
+    {
+        const auto it = Open_.find(wID);
+        if (it == Open_.end())
+            return;
+        Due_[2].append({it->x, it->fRequired && eLink_ == TLink::Established});
+        Open_.erase(it);
+    }
+
+    void RememberP(quint16 wID, const TDelivery& x)
+    {
+        Recent_.append({wID, x});
+        if (Recent_.size() > 16)
+            Recent_.removeFirst();
+    }
+
+    const TMqttProtocolLevel eLevel_;
+    const bool fClean_;
+    TMQTTParser xWire_;
+    TLink eLink_ = TLink::Down;
+    QMap<quint16, TExchange> Open_;
+    // Per QoS (3 only to catch a delivery at QoS 3): due from this step's bytes, and delivered.
+    QList<TDue> Due_[4];
+    QList<TDelivery> Got_[4];
+    QSet<QString> Sent_;
+    QSet<QString> DeliveredQos1_;
+    QList<TSent> Recent_;
+};
+
 class TSession
 {
 public:
-    explicit TSession(uint8_t bSettings)
+    explicit TSession(uint8_t bSettings) : Oracle((bSettings & 0x01) ? plMQTT311 : plMQTT31, (bSettings & 0x02) != 0)
     {
         auto xLink = std::make_unique<TFakeTransport>(xClock);
         Link = xLink.get();
@@ -111,8 +373,9 @@ public:
         Client->SetWill(u"velm/will"_s, u"gone"_s, qtAT_LEAST_ONCE, false);
         Client->OnDebug = [this](QObject*, const QString& s) { iTextChars += s.size(); };
         Client->OnReport = [this](QObject*, const QString& s, TMqttReportKind) { iTextChars += s.size(); };
-        Client->OnMsg = [this](QObject*, const QString& t, const QString& m, TMQTTQOSType, bool) {
+        Client->OnMsg = [this](QObject*, const QString& t, const QString& m, TMQTTQOSType eQos, bool fRetained) {
             iTextChars += t.size() + m.size();
+            Oracle.DeliveredP({t, m, eQos, fRetained});
         };
 
         xCheck.OnHeader = [this](TMQTTParser*, const TMqttHeader& h) {
@@ -145,10 +408,13 @@ public:
             const TMqttHeader xMh = TMqttHeader::FromByteF(static_cast<quint8>(x->Msg[0]));
             if (!x->Publishing && !(xMh.eMsgType == mtPUBLISH && xMh.eQos == qtEXACTLY_ONCE))
                 FailP("a packet other than a QoS 2 PUBLISH waits for PUBCOMP");
-            // The retry count is not bounded here: a PUBREC revives a packet whose retries ran
-            // out (the broker has it), and its PUBREL counts on.
             if (x->Counter > Client->RetryTime())
                 FailP("retry countdown beyond the retry period");
+            // Retries count per phase, the PUBREL's from the PUBREC on (also one that revives a
+            // packet whose retries had run out); one beyond MaxRetries is the expiry that
+            // reported the failure, after which the packet waits without repetitions.
+            if (x->Retries > Client->MaxRetries() + 1)
+                FailP("more retries than allowed in the packet's phase");
         }
         QSet<quint16> Rel;
         for (int i = 0; i < Client->Releasables->Count(); ++i) {
@@ -233,16 +499,29 @@ public:
         case 6:
             return QByteArray("\xD0\x00", 2);
         default: {
-            // A PUBLISH on a topic of the subscriptions at the QoS the argument chooses.
+            if (bKind & 0x08) {
+                // The broker repeats a QoS 1 or 2 PUBLISH with DUP and its identifier: a QoS 2
+                // message awaiting release (odd argument) or one of the last it sent.
+                const QList<TDeliveryOracle::TSent> Open = Oracle.OpenF();
+                const QList<TDeliveryOracle::TSent>& From = (bArg & 1) && !Open.isEmpty() ? Open : Oracle.RecentF();
+                if (From.isEmpty())
+                    return {};
+                const TDeliveryOracle::TSent& x = From[(bArg >> 1) % From.size()];
+                xBroker.SendPublish(x.wID, x.x.sTopic, x.x.sMessage, x.x.eQos, true, x.x.fRetained);
+                return xBroker.TxStream();
+            }
+            // A PUBLISH on a topic of the subscriptions at the QoS the argument chooses, with a
+            // payload of its own, so that the oracle tells messages apart.
             const TMQTTQOSType eQos = static_cast<TMQTTQOSType>(bArg % 3);
             static const QString asPublished[] = {u"velm/a/value"_s, u"velm/b/value"_s, u"x"_s, u"y"_s};
-            xBroker.SendPublish(quint16(1 + (bArg >> 2)), asPublished[(bArg >> 4) & 3], u"12.345"_s, eQos,
-                                (bArg & 0x80) != 0, false);
+            xBroker.SendPublish(quint16(1 + (bArg >> 2)), asPublished[(bArg >> 4) & 3], u"%1.5"_s.arg(++iPublished),
+                                eQos, (bArg & 0x80) != 0, false);
             return xBroker.TxStream();
         }
         }
     }
 
+    TDeliveryOracle Oracle;
     TVirtualClock xClock;
     TFakeTransport* Link = nullptr;
     std::unique_ptr<TMQTTClient> Client;
@@ -252,6 +531,7 @@ public:
     TMqttHeader xLastHeader;
     int iHeaders = 0;
     int iConnectsWhenDisabled = 0;
+    int iPublished = 0;
     qsizetype iTextChars = 0;
 };
 
@@ -269,22 +549,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     while (xIn.fMoreF()) {
         const uint8_t bOp = xIn.ByteF();
         const uint8_t bArg = xIn.ByteF();
+        const int iCloseRequests = Link.iCloseRequestsF();
         switch (bOp % 12) {
         case 0: {
             // Arbitrary broker bytes, in a piece of their own allocation so that a read past it
             // is caught.
             QByteArray xPiece = xIn.BytesF(bArg);
             xPiece.squeeze();
-            if (Link.eStateF() == TState::Connected)
+            if (Link.eStateF() == TState::Connected) {
+                x.Oracle.BrokerSendsP(xPiece);
                 Link.FeedP(xPiece);
+            }
             break;
         }
         case 1:
             x.xClock.AdvanceP(qint64(bArg) * 50);
             break;
         case 2:
-            if (Link.eStateF() == TState::Connecting)
+            if (Link.eStateF() == TState::Connecting) {
                 Link.AcceptP();
+                x.Oracle.LinkUpP();
+            }
             break;
         case 3:
             if (Link.eStateF() == TState::Connecting)
@@ -313,8 +598,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         case 10:
             if (Link.eStateF() == TState::Connected) {
                 const QByteArray xAnswer = x.CannedF(xIn);
-                if (!xAnswer.isEmpty())
+                if (!xAnswer.isEmpty()) {
+                    x.Oracle.BrokerSendsP(xAnswer);
                     Link.FeedP(xAnswer);
+                }
             }
             break;
         default:
@@ -322,7 +609,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
                 Client.Ping();
             break;
         }
+        // The client closed the link (a failure, switching off or on) or it went.
+        if (Link.iCloseRequestsF() != iCloseRequests)
+            x.Oracle.ClientClosesP();
+        if (Link.eStateF() != TState::Connected)
+            x.Oracle.LinkGoneP();
         x.CheckP();
+        x.Oracle.SettleP();
     }
     return 0;
 }

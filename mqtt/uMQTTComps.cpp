@@ -655,7 +655,11 @@ void TMQTTClient::HandlePubRec(quint16 anID)
             xPacket = nullptr;
     }
     if (xPacket) {
+        // The PUBREL answered now starts a phase of its own with all of its retries: those the
+        // PUBLISH used, up to running out of them, are not taken from it. A repeated PUBREC
+        // starts it again, since the PUBREL goes out in answer at once.
         xPacket->Counter = RetryTime();
+        xPacket->Retries = 0;
         if (xPacket->Publishing) {
             xPacket->Publishing = false;
             Debug(u"REC Message "_s + sID + u" recorded."_s);

@@ -27,6 +27,7 @@ public:
     QDateTime Stamp;
     // Ticks of 100 ms left until the next retry; 0: no retry pending.
     quint32 Counter = 0;
+    // Repetitions in the current phase: of the packet, or of its PUBREL from the last PUBREC on.
     int Retries = 0;
     // True while the first acknowledgement is awaited; false once PUBREC came.
     bool Publishing = true;

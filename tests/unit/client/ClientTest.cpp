@@ -539,6 +539,42 @@ TEST_F(ClientTest, Qos2PublishRecordedReleasedAndCompleted)
     EXPECT_THAT(Failures, IsEmpty());
 }
 
+// The PUBREL of a QoS 2 publication has retries of its own: however often its PUBLISH was
+// repeated before the PUBREC came, up to running out of them (the failure handler keeping the
+// link), the PUBREL is repeated MaxRetries times before the failure is reported.
+TEST_F(ClientTest, PubRelIsRepeatedMaxRetriesTimesWhateverItsPublishNeeded)
+{
+    auto PubRels = [](const QList<QByteArray>& Sent) {
+        return std::count_if(Sent.cbegin(), Sent.cend(), [](const QByteArray& x) { return quint8(x[0]) >> 4 == 6; });
+    };
+    // Repetitions of the PUBLISH before the PUBREC; 3 runs it out of its 2 retries.
+    for (const int iPublishRetries : {0, 1, 2, 3}) {
+        SCOPED_TRACE(iPublishRetries);
+        RestartP();
+        fCloseOnFailure = false;
+        Client->SetMaxRetries(2);
+        Client->SetRetryTime(10);
+        Client->SetKeepAlive(0);
+        GoOnlineP();
+        Client->Publish(u"a"_s, u"x"_s, qtEXACTLY_ONCE, false);
+        xClock.AdvanceP(1000 * iPublishRetries);
+        ASSERT_EQ(Failures.size(), iPublishRetries > 2 ? 1u : 0u);
+        Failures.clear();
+        Link->TakeSentF();
+
+        Link->FeedP(H("50 02 00 01"));
+        EXPECT_THAT(Hex(Link->TakeSentF()), ElementsAre("62 02 00 01"));
+        xClock.AdvanceP(2000);
+        EXPECT_EQ(PubRels(Link->TakeSentF()), 2) << "PUBREL repetitions before the failure";
+        EXPECT_THAT(Failures, IsEmpty());
+        xClock.AdvanceP(1000);
+        EXPECT_EQ(Failures.size(), 1u);
+        xClock.AdvanceP(10000);
+        EXPECT_EQ(PubRels(Link->TakeSentF()), 0);
+        EXPECT_EQ(Failures.size(), 1u) << "no further repetitions once the PUBREL ran out of retries";
+    }
+}
+
 TEST_F(ClientTest, PubRecForUnknownIdentifierIsStillAnswered)
 {
     GoOnlineP();
