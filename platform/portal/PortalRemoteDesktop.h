@@ -80,6 +80,8 @@ public:
     void CloseP();
 
     bool fStartedF() const { return eStep_ == TStep::Started; }
+    // No session and none being asked for: nothing of the portal's will come.
+    bool fIdleF() const { return eStep_ == TStep::Idle; }
     // The interface version read at the last start; 0 before it was read.
     std::uint32_t iVersionF() const { return iVersion_; }
     // The session's object path; empty before CreateSession answered.
