@@ -1,14 +1,13 @@
 #include "platform/portal/GlobalShortcuts.h"
 
 #include "platform/VirtualKeys.h"
+#include "platform/portal/PortalRequest.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QList>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,7 +18,6 @@ namespace {
 const QString sPortalService = u"org.freedesktop.portal.Desktop"_s;
 const QString sPortalPath = u"/org/freedesktop/portal/desktop"_s;
 const QString sShortcutsInterface = u"org.freedesktop.portal.GlobalShortcuts"_s;
-const QString sRequestInterface = u"org.freedesktop.portal.Request"_s;
 const QString sSessionInterface = u"org.freedesktop.portal.Session"_s;
 
 // One entry of the portal's shortcut lists, a(sa{sv}).
@@ -260,47 +258,24 @@ void TGlobalShortcuts::BindShortcutsP()
     RequestP(u"BindShortcuts"_s, {QVariant::fromValue(QDBusObjectPath(sSession_)), ShortcutsArgF(), QString()}, {});
 }
 
-void TGlobalShortcuts::RequestP(const QString& sMethod, QList<QVariant> Args, QVariantMap Options)
+void TGlobalShortcuts::RequestP(const QString& sMethod, const QList<QVariant>& Args, const QVariantMap& Options)
 {
     if (!xBus_.isConnected()) {
         FailP(u"keine Verbindung zur Sitzungs-D-Bus"_s, true);
         return;
     }
-    // The Request object's path is known before the call, so that its Response cannot come
-    // before we listen for it.
-    const QString sToken = u"tessaro%1"_s.arg(++iRequestCount_);
-    QString sSender = xBus_.baseService();
-    sSender.remove(0, 1).replace(u'.', u'_');
-    if (!sRequestPath_.isEmpty())
-        xBus_.disconnect(sPortalService, sRequestPath_, sRequestInterface, u"Response"_s, this,
-                         SLOT(ResponseP(uint, QVariantMap)));
-    sRequestPath_ = sPortalPath + u"/request/"_s + sSender + u'/' + sToken;
-    xBus_.connect(sPortalService, sRequestPath_, sRequestInterface, u"Response"_s, this,
-                  SLOT(ResponseP(uint, QVariantMap)));
-
-    Options.insert(u"handle_token"_s, sToken);
-    Args.append(Options);
-    QDBusMessage Call = QDBusMessage::createMethodCall(sPortalService, sPortalPath, sShortcutsInterface, sMethod);
-    Call.setArguments(Args);
-    // The desktop may ask the user before it answers: no time limit on the Response, only on
-    // the call that hands out the Request.
-    auto* xWatcher = new QDBusPendingCallWatcher(xBus_.asyncCall(Call), this);
-    connect(xWatcher, &QDBusPendingCallWatcher::finished, this, [this, sMethod](QDBusPendingCallWatcher* xW) {
-        xW->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> Reply = *xW;
-        if (Reply.isError()) {
-            const QDBusError xError = Reply.error();
+    xRequest_ = new TPortalRequest(
+        xBus_, sShortcutsInterface, sMethod, Args, Options,
+        [this](uint iResponse, const QVariantMap& Results) { ResponseP(iResponse, Results); },
+        [this, sMethod](const QDBusError& xError) {
             FailP(u"%1: %2"_s.arg(sMethod, xError.message().isEmpty() ? xError.name() : xError.message()),
                   fNoPortalErrorF(xError.type()));
-        }
-    });
+        },
+        this);
 }
 
 void TGlobalShortcuts::ResponseP(uint iResponse, const QVariantMap& Results)
 {
-    xBus_.disconnect(sPortalService, sRequestPath_, sRequestInterface, u"Response"_s, this,
-                     SLOT(ResponseP(uint, QVariantMap)));
-    sRequestPath_.clear();
     const TStep eWas = eStep_;
     eStep_ = TStep::Idle;
     if (iResponse != 0) {
@@ -358,10 +333,8 @@ void TGlobalShortcuts::ShortcutsChangedP(const QDBusMessage& Msg)
 
 void TGlobalShortcuts::FailP(const QString& sWhy, bool fNoPortal)
 {
-    if (!sRequestPath_.isEmpty())
-        xBus_.disconnect(sPortalService, sRequestPath_, sRequestInterface, u"Response"_s, this,
-                         SLOT(ResponseP(uint, QVariantMap)));
-    sRequestPath_.clear();
+    if (xRequest_)
+        xRequest_->CancelP();
     eStep_ = TStep::Failed;
     fBindDue_ = false;
     if (OnFailed)

@@ -16,13 +16,14 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
 
 class QDBusMessage;
-class QDBusPendingCallWatcher;
+class TPortalRequest;
 
 // The trigger of a hotkey in the notation of the desktop's shortcuts ("CTRL+SHIFT+F9": the
 // modifiers CTRL, ALT, SHIFT in that order, then the key's xkbcommon keysym name), from the
@@ -63,7 +64,6 @@ public:
     QString sSessionF() const { return sSession_; }
 
 private Q_SLOTS:
-    void ResponseP(uint iResponse, const QVariantMap& Results);
     void ActivatedP(const QDBusMessage& Msg);
     void ShortcutsChangedP(const QDBusMessage& Msg);
 
@@ -77,7 +77,8 @@ private:
     };
 
     // Calls sMethod of the portal with Args, expecting a Request whose Response follows.
-    void RequestP(const QString& sMethod, QList<QVariant> Args, QVariantMap Options);
+    void RequestP(const QString& sMethod, const QList<QVariant>& Args, const QVariantMap& Options);
+    void ResponseP(uint iResponse, const QVariantMap& Results);
     void CreateSessionP();
     void BindShortcutsP();
     void FailP(const QString& sWhy, bool fNoPortal);
@@ -93,6 +94,5 @@ private:
     bool fBindDue_ = false; // a BindP came while a call was on its way
     TStep eStep_ = TStep::Idle;
     QString sSession_;
-    QString sRequestPath_; // the Request whose Response is awaited
-    int iRequestCount_ = 0;
+    QPointer<TPortalRequest> xRequest_; // the request whose Response is awaited
 };

@@ -6,8 +6,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TPortalDesktopWay::TPortalDesktopWay(const QDBusConnection& xBus, TPortalTypingInjector::TReadKeyboard fReadKeyboard)
-    : xInjector_(std::make_shared<TPortalTypingInjector>(xBus, std::move(fReadKeyboard)))
+TPortalDesktopWay::TPortalDesktopWay(const QDBusConnection& xBus, TPortalTypingInjector::TReadKeyboard fReadKeyboard,
+                                     const TOneShotTimerFactory& NewTimerF)
+    : xInjector_(std::make_shared<TPortalTypingInjector>(xBus, std::move(fReadKeyboard), NewTimerF))
 {
     xInjector_->OnStateChanged = [this](TPortalTypingInjector::TState, const QString& sLine) { StateChangedP(sLine); };
     xInjector_->PortalF().OnRestoreToken = [this](const QString& sToken) {
@@ -26,12 +27,13 @@ TPortalDesktopWay::~TPortalDesktopWay()
 
 std::unique_ptr<TDesktopWay>
 TPortalDesktopWay::xOfferF(const TSessionInfo& xSession, QString& sWhyNot, const QDBusConnection& xBus,
-                           const std::function<TPortalTypingInjector::TReadKeyboard()>& fMakeKeyboard)
+                           const std::function<TPortalTypingInjector::TReadKeyboard()>& fMakeKeyboard,
+                           const TOneShotTimerFactory& NewTimerF)
 {
     return xWaylandWayF(xSession, sWhyNot, [&]() -> std::unique_ptr<TDesktopWay> {
         if (!TPortalRemoteDesktop::fAvailableF(xBus, sWhyNot))
             return nullptr;
-        return std::make_unique<TPortalDesktopWay>(xBus, fMakeKeyboard());
+        return std::make_unique<TPortalDesktopWay>(xBus, fMakeKeyboard(), NewTimerF);
     });
 }
 

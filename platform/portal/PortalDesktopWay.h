@@ -19,15 +19,18 @@
 class TPortalDesktopWay final : public TDesktopWay
 {
 public:
-    TPortalDesktopWay(const QDBusConnection& xBus, TPortalTypingInjector::TReadKeyboard fReadKeyboard);
+    TPortalDesktopWay(const QDBusConnection& xBus, TPortalTypingInjector::TReadKeyboard fReadKeyboard,
+                      const TOneShotTimerFactory& NewTimerF);
     ~TPortalDesktopWay() override;
 
     // A way for the session, or nullptr with the reason: no Wayland session, no portal frontend
     // on xBus with the remote desktop and a keyboard, or the keyboard cannot be watched
-    // (fMakeKeyboard raises; it is called only when the rest is there).
+    // (fMakeKeyboard raises; it is called only when the rest is there). The typing's timers come
+    // from NewTimerF.
     static std::unique_ptr<TDesktopWay>
     xOfferF(const TSessionInfo& xSession, QString& sWhyNot, const QDBusConnection& xBus,
-            const std::function<TPortalTypingInjector::TReadKeyboard()>& fMakeKeyboard);
+            const std::function<TPortalTypingInjector::TReadKeyboard()>& fMakeKeyboard,
+            const TOneShotTimerFactory& NewTimerF);
 
     QString sNameF() const override;
     std::shared_ptr<TKeyInjector> xInjectorF() override;

@@ -1,8 +1,10 @@
 #include "platform/portal/PortalRemoteDesktop.h"
 
 #include "platform/SysUtils.h"
+#include "platform/portal/PortalRequest.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -13,7 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString sRequestInterface = u"org.freedesktop.portal.Request"_s;
 const QString sSessionInterface = u"org.freedesktop.portal.Session"_s;
 const QString sPropertiesInterface = u"org.freedesktop.DBus.Properties"_s;
 // Backends of the portal frontend take names below this prefix by convention (gnome, kde, wlr).
@@ -140,14 +141,12 @@ void TPortalRemoteDesktop::CloseP()
 
 void TPortalRemoteDesktop::DropSignalsP()
 {
-    if (!sRequestPath_.isEmpty())
-        xBus_.disconnect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                         SLOT(RequestResponseP(QDBusMessage)));
+    if (xRequest_)
+        xRequest_->CancelP();
     if (!sSessionPath_.isEmpty())
         xBus_.disconnect(sServiceF(), sSessionPath_, sSessionInterface, u"Closed"_s, this,
                          SLOT(SessionClosedP(QDBusMessage)));
     xBackendWatcher_->setWatchedServices({});
-    sRequestPath_.clear();
     sSessionPath_.clear();
 }
 
@@ -159,16 +158,6 @@ void TPortalRemoteDesktop::EndP(TEnd eEnd, const QString& sReason)
     if (OnEnded)
         OnEnded(eEnd,
                 fCutOff ? sReason + u" Der letzte Messwert ist vielleicht nur zum Teil getippt worden."_s : sReason);
-}
-
-QString TPortalRemoteDesktop::sSenderTokenF() const
-{
-    // The portal's request and session paths carry the caller's unique name without the colon
-    // and with underscores for dots (":1.42" -> "1_42").
-    QString s = xBus_.baseService();
-    if (s.startsWith(u':'))
-        s.remove(0, 1);
-    return s.replace(u'.', u'_');
 }
 
 void TPortalRemoteDesktop::ReadVersionP()
@@ -195,10 +184,9 @@ void TPortalRemoteDesktop::ReadVersionP()
 
 void TPortalRemoteDesktop::CreateSessionP()
 {
-    // Unique for the connection's life: the frontend may still hold a closed session's path.
-    static std::uint64_t iSessions = 0;
+    // A new token every time: the frontend may still hold a closed session's path.
     RequestP(TStep::CreateSession, u"CreateSession"_s, {},
-             {{u"session_handle_token"_s, u"tessaro_session%1"_s.arg(++iSessions)}});
+             {{u"session_handle_token"_s, TPortalRequest::sSessionTokenF()}});
 }
 
 void TPortalRemoteDesktop::SelectDevicesP()
@@ -214,54 +202,17 @@ void TPortalRemoteDesktop::StartSessionP()
     RequestP(TStep::Start, u"Start"_s, {QVariant::fromValue(QDBusObjectPath(sSessionPath_)), QString()}, {});
 }
 
-void TPortalRemoteDesktop::RequestP(TStep eStep, const QString& sMethod, QVariantList Args, QVariantMap Options)
+void TPortalRemoteDesktop::RequestP(TStep eStep, const QString& sMethod, const QVariantList& Args,
+                                    const QVariantMap& Options)
 {
     eStep_ = eStep;
-    // Unique in the process: two objects on one connection must not share a request path.
-    static std::uint64_t iRequests = 0;
-    const QString sToken = u"tessaro%1"_s.arg(++iRequests);
-    if (!sRequestPath_.isEmpty())
-        xBus_.disconnect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                         SLOT(RequestResponseP(QDBusMessage)));
-    // Listen before calling: the answer may come before the call's reply.
-    sRequestPath_ = u"/org/freedesktop/portal/desktop/request/%1/%2"_s.arg(sSenderTokenF(), sToken);
-    xBus_.connect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                  SLOT(RequestResponseP(QDBusMessage)));
-    Options.insert(u"handle_token"_s, sToken);
-    Args.append(Options);
-    QDBusMessage xCall = QDBusMessage::createMethodCall(sServiceF(), sPathF(), sInterfaceF(), sMethod);
-    xCall.setArguments(Args);
-    auto* xWatcher = new QDBusPendingCallWatcher(xBus_.asyncCall(xCall), this);
-    connect(xWatcher, &QDBusPendingCallWatcher::finished, this,
-            [this, sMethod, iAttempt = iAttempt_](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                if (iAttempt != iAttempt_)
-                    return;
-                const QDBusPendingReply<QDBusObjectPath> xReply = *w;
-                if (xReply.isError()) {
-                    EndP(TEnd::Failed, u"Das Desktop-Portal lehnt %1 ab: %2"_s.arg(sMethod, xReply.error().message()));
-                    return;
-                }
-                // A frontend that does not honour handle_token answers on another path.
-                const QString sHandle = xReply.value().path();
-                if (sHandle != sRequestPath_ && eStep_ != TStep::Started) {
-                    xBus_.disconnect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                                     SLOT(RequestResponseP(QDBusMessage)));
-                    sRequestPath_ = sHandle;
-                    xBus_.connect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                                  SLOT(RequestResponseP(QDBusMessage)));
-                }
-            });
-}
-
-void TPortalRemoteDesktop::RequestResponseP(const QDBusMessage& xMessage)
-{
-    if (xMessage.path() != sRequestPath_ || xMessage.arguments().size() < 2)
-        return;
-    xBus_.disconnect(sServiceF(), sRequestPath_, sRequestInterface, u"Response"_s, this,
-                     SLOT(RequestResponseP(QDBusMessage)));
-    sRequestPath_.clear();
-    StepDoneP(xMessage.arguments().at(0).toUInt(), MapOfArgumentF(xMessage.arguments().at(1)));
+    xRequest_ = new TPortalRequest(
+        xBus_, sInterfaceF(), sMethod, Args, Options,
+        [this](uint iResponse, const QVariantMap& Results) { StepDoneP(iResponse, Results); },
+        [this, sMethod](const QDBusError& xError) {
+            EndP(TEnd::Failed, u"Das Desktop-Portal lehnt %1 ab: %2"_s.arg(sMethod, xError.message()));
+        },
+        this);
 }
 
 void TPortalRemoteDesktop::StepDoneP(std::uint32_t iResponse, const QVariantMap& Results)

@@ -10,20 +10,20 @@
 // a call on to its backend before it answers, so the answers keep the order. An error in an
 // answer ends the session.
 //
-// A session is asked for in three steps, each answered by the Response signal of a request
-// object whose path the program chooses beforehand (the handle_token of the portal's request
-// convention) and listens to before it calls: CreateSession, SelectDevices (keyboard only; from
-// interface version 2 on with persist_mode 2 and the restore token of the last session, so
-// that the user approves once and not at every start), Start. A session ends with its Closed
-// signal, with the frontend leaving the bus, or with the backend that serves the frontend
-// leaving it: the frontend of Debian 12 (1.16) does not notice the last, and key events sent
-// to it then vanish without an error, so the backends are watched here as well.
+// A session is asked for in three steps, each a request of the portal answered later
+// (TPortalRequest): CreateSession, SelectDevices (keyboard only; from interface version 2 on
+// with persist_mode 2 and the restore token of the last session, so that the user approves
+// once and not at every start), Start. A session ends with its Closed signal, with the frontend
+// leaving the bus, or with the backend that serves the frontend leaving it: the frontend of
+// Debian 12 (1.16) does not notice the last, and key events sent to it then vanish without an
+// error, so the backends are watched here as well.
 
 #include "platform/KeyInjector.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -33,6 +33,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class TPortalRequest;
 
 class TPortalRemoteDesktop final : public QObject
 {
@@ -80,6 +81,8 @@ public:
     void CloseP();
 
     bool fStartedF() const { return eStep_ == TStep::Started; }
+    // No session and none being asked for: nothing of the portal's will come.
+    bool fIdleF() const { return eStep_ == TStep::Idle; }
     // The interface version read at the last start; 0 before it was read.
     std::uint32_t iVersionF() const { return iVersion_; }
     // The session's object path; empty before CreateSession answered.
@@ -103,7 +106,6 @@ public:
     static bool fAvailableF(const QDBusConnection& xBus, QString& sWhyNot, int iTimeoutMs = 10000);
 
 private Q_SLOTS:
-    void RequestResponseP(const QDBusMessage& xMessage);
     void SessionClosedP(const QDBusMessage& xMessage);
 
 private:
@@ -121,15 +123,13 @@ private:
     void CreateSessionP();
     void SelectDevicesP();
     void StartSessionP();
-    // Calls sMethod of the remote desktop with a fresh request path and goes to eStep; the
-    // options get the request's handle_token.
-    void RequestP(TStep eStep, const QString& sMethod, QVariantList Args, QVariantMap Options);
+    // Calls sMethod of the remote desktop as a request of the portal and goes to eStep.
+    void RequestP(TStep eStep, const QString& sMethod, const QVariantList& Args, const QVariantMap& Options);
     void StepDoneP(std::uint32_t iResponse, const QVariantMap& Results);
     void WatchBackendsP();
     void SendKeyP();
     void EndP(TEnd eEnd, const QString& sReason);
     void DropSignalsP();
-    QString sSenderTokenF() const;
 
     QDBusConnection xBus_;
     std::unique_ptr<QDBusServiceWatcher> xFrontendWatcher_;
@@ -138,7 +138,7 @@ private:
     // Every start counts up; answers that belong to an earlier start are dropped.
     std::uint64_t iAttempt_ = 0;
     std::uint32_t iVersion_ = 0;
-    QString sRequestPath_;
+    QPointer<TPortalRequest> xRequest_; // the step's request, until its answer
     QString sSessionPath_;
     QString sRestoreToken_;
     // The key events not answered yet; the first one is on its way.

@@ -2,6 +2,8 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -24,13 +26,14 @@ QString sSentenceF(const QString& s)
 } // namespace
 
 TPortalTypingInjector::TPortalTypingInjector(const QDBusConnection& xBus, TReadKeyboard fReadKeyboard,
-                                             int iKeyboardWaitMs, QObject* xParent)
-    : QObject(xParent), xPortal_(xBus), fReadKeyboard_(std::move(fReadKeyboard)), iKeyboardWaitMs_(iKeyboardWaitMs)
+                                             const TOneShotTimerFactory& NewTimerF, int iKeyboardWaitMs,
+                                             QObject* xParent)
+    : QObject(xParent), xPortal_(xBus), fReadKeyboard_(std::move(fReadKeyboard)), iKeyboardWaitMs_(iKeyboardWaitMs),
+      NewTimerF_(NewTimerF), tmWarmUp_(OwnTimerF())
 {
     xPortal_.OnStarted = [this] { StartedP(); };
     xPortal_.OnEnded = [this](TPortalRemoteDesktop::TEnd eEnd, const QString& sReason) { EndedP(eEnd, sReason); };
-    tmWarmUp_.setInterval(iWarmUpPollMs);
-    connect(&tmWarmUp_, &QTimer::timeout, this, [this] { WarmUpCheckP(); });
+    tmWarmUp_.OnTimer = [this] { WarmUpCheckP(); };
     sRefusal_ = sRefusalPrefix + u"Das Tippen über das Desktop-Portal ist noch nicht gestartet."_s;
 }
 
@@ -38,6 +41,18 @@ TPortalTypingInjector::~TPortalTypingInjector()
 {
     xPortal_.OnStarted = nullptr;
     xPortal_.OnEnded = nullptr;
+}
+
+TOneShotTimer& TPortalTypingInjector::OwnTimerF()
+{
+    Timers_.push_back(NewTimerF_());
+    return *Timers_.back();
+}
+
+bool TPortalTypingInjector::fActsLaterF() const
+{
+    return !xPortal_.fIdleF() ||
+           std::any_of(Timers_.begin(), Timers_.end(), [](const auto& xTimer) { return xTimer->fActiveF(); });
 }
 
 TKeyEventList TPortalTypingInjector::WarmUpEventsF()
@@ -72,7 +87,7 @@ void TPortalTypingInjector::SendEventsP(const TKeyEventList& Events)
 
 void TPortalTypingInjector::StartP()
 {
-    tmWarmUp_.stop();
+    tmWarmUp_.StopP();
     sRefusal_ = sRefusalPrefix + u"Die Freigabe zum Tippen über das Desktop-Portal steht noch aus."_s;
     SetStateP(TState::Waiting, sLinePrefix + u"Warte auf die Freigabe zum Tippen im Dialog des Desktops."_s);
     xPortal_.StartP();
@@ -94,7 +109,7 @@ void TPortalTypingInjector::StartedP()
     }
     sKeyboardError_.clear();
     iWarmUpElapsedMs_ = 0;
-    tmWarmUp_.start();
+    tmWarmUp_.StartP(iWarmUpPollMs);
 }
 
 void TPortalTypingInjector::WarmUpCheckP()
@@ -112,7 +127,6 @@ void TPortalTypingInjector::WarmUpCheckP()
         }
     }
     if (fSafe) {
-        tmWarmUp_.stop();
         fMayRestart_ = true;
         sRefusal_.clear();
         SetStateP(TState::Ready, sLinePrefix + (fWasReady_ ? u"Verbindung wieder aufgebaut, bereit zum Tippen."_s
@@ -120,9 +134,10 @@ void TPortalTypingInjector::WarmUpCheckP()
         fWasReady_ = true;
         return;
     }
-    if (iWarmUpElapsedMs_ < iKeyboardWaitMs_)
+    if (iWarmUpElapsedMs_ < iKeyboardWaitMs_) {
+        tmWarmUp_.StartP(iWarmUpPollMs);
         return;
-    tmWarmUp_.stop();
+    }
     xPortal_.CloseP();
     const QString sReason = sKeyboardError_.isEmpty() ? u"Das Desktop-Portal hat die erste Taste nicht bestätigt."_s
                                                       : sSentenceF(sKeyboardError_);
@@ -132,7 +147,7 @@ void TPortalTypingInjector::WarmUpCheckP()
 
 void TPortalTypingInjector::EndedP(TPortalRemoteDesktop::TEnd eEnd, const QString& sReason)
 {
-    tmWarmUp_.stop();
+    tmWarmUp_.StopP();
     xPortal_.CloseP();
     const QString sWhy = sSentenceF(sReason);
     if (eEnd == TPortalRemoteDesktop::TEnd::Refused || eEnd == TPortalRemoteDesktop::TEnd::Failed) {

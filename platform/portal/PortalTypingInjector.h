@@ -21,16 +21,21 @@
 // - Lost: the session closed, the portal or its backend left the bus, or a key was not taken.
 //   The session is asked for again once by itself; when that is refused or fails too, only the
 //   user's RetryP asks again.
+//
+// Whatever the injector does later by itself comes from the portal (a session asked for or
+// open) or from one of its timers, which all come from the factory handed in: while neither is
+// under way (fActsLaterF false), nothing happens until the user acts.
 
 #include "platform/KeyInjector.h"
+#include "platform/OneShotTimer.h"
 #include "platform/portal/PortalRemoteDesktop.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TPortalTypingInjector final : public QObject, public TKeyInjector
 {
@@ -47,9 +52,10 @@ public:
     // keyboard yet).
     using TReadKeyboard = std::function<TKeyboardView()>;
 
-    // Asks for nothing yet: StartP does. iKeyboardWaitMs is how long a started session may take
-    // until the compositor's keyboard can be read.
-    TPortalTypingInjector(const QDBusConnection& xBus, TReadKeyboard fReadKeyboard, int iKeyboardWaitMs = 20000,
+    // Asks for nothing yet: StartP does. Its timers come from NewTimerF. iKeyboardWaitMs is how
+    // long a started session may take until the compositor's keyboard can be read.
+    TPortalTypingInjector(const QDBusConnection& xBus, TReadKeyboard fReadKeyboard,
+                          const TOneShotTimerFactory& NewTimerF, int iKeyboardWaitMs = 20000,
                           QObject* xParent = nullptr);
     ~TPortalTypingInjector() override;
 
@@ -67,6 +73,10 @@ public:
     void RetryP();
 
     TState eStateF() const { return eState_; }
+    // Something of the injector's own is under way: the portal has a session or is asking for
+    // one, or one of its timers runs. When false, it does nothing more by itself, however long
+    // one waits.
+    bool fActsLaterF() const;
     // The last state line (German, for the protocol log and the status line).
     const QString& sStateLineF() const { return sStateLine_; }
     // Called with every new state and its line.
@@ -84,11 +94,16 @@ private:
     void WarmUpCheckP();
     void EndedP(TPortalRemoteDesktop::TEnd eEnd, const QString& sReason);
     void SetStateP(TState eState, const QString& sLine);
+    // A timer of the factory, kept for the injector's life so that fActsLaterF sees it.
+    TOneShotTimer& OwnTimerF();
 
     TPortalRemoteDesktop xPortal_;
     TReadKeyboard fReadKeyboard_;
     int iKeyboardWaitMs_;
-    QTimer tmWarmUp_;
+    TOneShotTimerFactory NewTimerF_;
+    std::vector<std::unique_ptr<TOneShotTimer>> Timers_;
+    // Checks, while a started session warms up, whether the first reading is safe yet.
+    TOneShotTimer& tmWarmUp_;
     int iWarmUpElapsedMs_ = 0;
     QString sKeyboardError_;
     TState eState_ = TState::Waiting;

@@ -1,7 +1,8 @@
 // The approval the desktop lets the program keep (remote desktop interface version 2): the
 // session is asked for with persist_mode 2 and the restore token of the last one, and every new
 // token the portal hands out with Start reaches OnRestoreToken (the program keeps it in its
-// settings). A version-1 portal, as Debian 12's, gets neither option and hands out no token.
+// settings). A version-1 portal, as Debian 12's, gets neither option and hands out no token;
+// the token kept in the settings then stays for a newer portal.
 // Against tests/support/portal/remote_desktop_frontend.py on a session bus of the test's own:
 // this machine's portal frontend speaks version 1 only.
 
@@ -16,6 +17,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -104,15 +111,18 @@ TEST_F(PortalRestoreToken, VersionOneGetsNeitherOption)
 {
     ASSERT_TRUE(fStartFrontendF(1));
     TPortalRemoteDesktop xPortal(xBus.BusF());
-    bool fToken = false;
-    xPortal.OnRestoreToken = [&](const QString&) { fToken = true; };
+    QStringList Tokens;
+    xPortal.OnRestoreToken = [&](const QString& sToken) { Tokens << sToken; };
     xPortal.SetRestoreTokenP(u"token-from-a-newer-portal"_s);
     ASSERT_TRUE(fSessionF(xPortal));
     ASSERT_EQ(SelectDevicesF().size(), 1);
     const QJsonObject xOptions = SelectDevicesF().at(0);
     EXPECT_FALSE(xOptions.contains(u"persist_mode"_s));
     EXPECT_FALSE(xOptions.contains(u"restore_token"_s));
-    EXPECT_FALSE(fToken);
+    // The session brought no token: the settings are not rewritten, and the token kept from a
+    // newer portal stays for the day the program meets one again.
+    EXPECT_EQ(Tokens, QStringList());
+    EXPECT_EQ(xPortal.sRestoreTokenF(), u"token-from-a-newer-portal"_s);
 }
 
 } // namespace

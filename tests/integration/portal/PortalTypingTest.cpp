@@ -11,6 +11,7 @@
 #include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 #include "platform/portal/PortalDesktopWay.h"
+#include "platform/qt/QtOneShotTimer.h"
 #include "tests/support/ReceiverProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,7 +43,6 @@ namespace {
 
 // Long enough for a loaded machine: every wait ends as soon as its condition holds.
 constexpr int iWaitMs = 30000;
-
 
 // The receiver window on mutter: a native Wayland client, whose field loses the focus when the
 // session's keyboard goes and gets it back with the next one.
@@ -185,11 +185,13 @@ protected:
         return {};
     }
 
-    // No new start comes by itself within a while (a retry storm would start at once).
+    // No new start comes by itself, however long one waited: the backend was asked iStarts
+    // times, and nothing of the injector's own is under way (no session being asked for, no timer
+    // of its running), which is where every later step of its own would come from.
     void ExpectNoStartByItselfP(uint iStarts)
     {
-        fWaitForF([&] { return TBackend::iStartsF() != iStarts; }, 1500);
         EXPECT_EQ(TBackend::iStartsF(), iStarts) << "asked again without the user";
+        EXPECT_FALSE(InjectorF().fActsLaterF()) << "a start without the user is under way or due";
     }
 
     std::unique_ptr<TPortalDesktopWay> xWay_;
@@ -405,25 +407,27 @@ TEST(PortalWayTest, OfferedOnlyWhereThePortalHasTheRemoteDesktop)
     EXPECT_EQ(itBackend->iPreference, 150);
 
     const auto fNoKeyboard = [] { return TPortalTypingInjector::TReadKeyboard([] { return TKeyboardView(); }); };
+    const TOneShotTimerFactory NewTimerF = &TQtOneShotTimer::xCreateF;
     TSessionInfo xWayland;
     xWayland.fWayland = true;
     QString sWhyNot;
-    EXPECT_FALSE(TPortalDesktopWay::xOfferF(TSessionInfo{}, sWhyNot, QDBusConnection::sessionBus(), fNoKeyboard));
+    EXPECT_FALSE(
+        TPortalDesktopWay::xOfferF(TSessionInfo{}, sWhyNot, QDBusConnection::sessionBus(), fNoKeyboard, NewTimerF));
     EXPECT_EQ(sWhyNot, u"Keine Wayland-Sitzung"_s);
 
     // The private system bus of the test has no portal frontend.
     sWhyNot.clear();
-    EXPECT_FALSE(TPortalDesktopWay::xOfferF(xWayland, sWhyNot, QDBusConnection::systemBus(), fNoKeyboard));
+    EXPECT_FALSE(TPortalDesktopWay::xOfferF(xWayland, sWhyNot, QDBusConnection::systemBus(), fNoKeyboard, NewTimerF));
     EXPECT_TRUE(sWhyNot.contains(u"Desktop-Portal"_s)) << sWhyNot.toStdString();
 
     sWhyNot.clear();
     EXPECT_FALSE(TPortalDesktopWay::xOfferF(
         xWayland, sWhyNot, QDBusConnection::sessionBus(),
-        []() -> TPortalTypingInjector::TReadKeyboard { throw Exception(u"kein Compositor (Test)"_s); }));
+        []() -> TPortalTypingInjector::TReadKeyboard { throw Exception(u"kein Compositor (Test)"_s); }, NewTimerF));
     EXPECT_EQ(sWhyNot, u"kein Compositor (Test)"_s);
 
     std::unique_ptr<TDesktopWay> xWay =
-        TPortalDesktopWay::xOfferF(xWayland, sWhyNot, QDBusConnection::sessionBus(), fNoKeyboard);
+        TPortalDesktopWay::xOfferF(xWayland, sWhyNot, QDBusConnection::sessionBus(), fNoKeyboard, NewTimerF);
     ASSERT_TRUE(xWay) << sWhyNot.toStdString();
     EXPECT_EQ(xWay->sNameF(), u"RemoteDesktop-Portal"_s);
     QString sNoKeys;

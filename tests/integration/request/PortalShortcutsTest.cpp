@@ -98,16 +98,18 @@ TEST_F(PortalShortcuts, BindsThePreferredTriggerAndReportsWhatTheDesktopGranted)
     EXPECT_EQ(sPreferredF(Binds[0].value(u"shortcuts"_s)), u"CTRL+SHIFT+F9"_s);
     EXPECT_EQ(Binds[0].value(u"session"_s), Creates[0].value(u"session"_s));
 
-    // a press at the desktop is reported once
-    ASSERT_TRUE(xBus.fActivateF(sId));
-    EXPECT_TRUE(fWaitForF([&] { return iActivated > 0; }, 10000));
-    ASSERT_TRUE(xBus.fActivateF(sId));
-    EXPECT_TRUE(fWaitForF([&] { return iActivated == 2; }, 10000)) << iActivated;
-
-    // the user changes the trigger in the desktop's settings
-    ASSERT_TRUE(xBus.fChangeTriggerF(sId, u"Strg+Alt+M"_s));
-    EXPECT_TRUE(fWaitForF([&] { return Granted.size() == 2; }, 10000));
-    EXPECT_EQ(Granted.value(1), u"Strg+Alt+M"_s);
+    // Each press at the desktop is reported once. After each press the user changes the trigger
+    // in the desktop's settings: the portal passes the desktop's signals on in the order they were
+    // sent, so that change, reported as granted, comes after every report of the press before it.
+    const QStringList Changes{u"Strg+Alt+M"_s, u"Strg+Alt+N"_s};
+    for (int i = 0; i < Changes.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_TRUE(xBus.fActivateF(sId));
+        ASSERT_TRUE(xBus.fChangeTriggerF(sId, Changes[i]));
+        ASSERT_TRUE(fWaitForF([&] { return Granted.size() == i + 2; }, 10000)) << Granted.join(u", "_s).toStdString();
+        EXPECT_EQ(Granted.last(), Changes[i]);
+        EXPECT_EQ(iActivated, i + 1) << "presses reported so far";
+    }
 }
 
 TEST_F(PortalShortcuts, ANewTriggerIsBoundAgainInTheSameSession)

@@ -13,6 +13,10 @@
 #   Activate(s id) -> b       Activated and Deactivated of the shortcut in the newest open session;
 #                             false when no open session has bound it
 #   ChangeTrigger(s id, s t)  ShortcutsChanged with trigger_description t
+#   Hold(b on)                on: the answers to CreateSession and BindShortcuts are kept back
+#                             (the client's request stays pending); off: the kept ones go out, in
+#                             order, and later ones at once
+#   Held() -> u               answers kept back now
 # "READY <bus name>" on standard output once the names are owned.
 #
 # Needs Debian's python3-dbus and python3-gi (run it with /usr/bin/python3).
@@ -79,6 +83,21 @@ class Backend(dbus.service.Object):
         self.bind_response = bind_response
         self.calls = []
         self.sessions = {}
+        self.hold = False
+        self.held = []  # answers kept back while hold is on
+
+    def answer(self, reply, response, results):
+        """Answers a request of the frontend now, or later while the test holds the answers."""
+        value = (dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
+        if self.hold:
+            self.held.append(lambda: reply(*value))
+        else:
+            reply(*value)
+
+    def set_hold(self, on):
+        self.hold = on
+        while not self.hold and self.held:
+            self.held.pop(0)()
 
     def record(self, entry):
         self.calls.append(entry)
@@ -97,24 +116,26 @@ class Backend(dbus.service.Object):
         return dbus.Array([dbus.Struct((sid, dbus.Dictionary(values, signature="sv")), signature="sa{sv}")
                            for sid, values in shortcuts], signature="(sa{sv})")
 
-    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
-    def CreateSession(self, handle, session_handle, app_id, options):
+    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}", async_callbacks=("reply", "error"))
+    def CreateSession(self, handle, session_handle, app_id, options, reply=None, error=None):
         self.record({"method": "CreateSession", "session": str(session_handle), "app_id": str(app_id),
                      "options": plain(options)})
         self.sessions[str(session_handle)] = Session(self, str(session_handle))
-        return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
+        self.answer(reply, 0, {})
 
-    @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
-    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
+    @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}",
+                         async_callbacks=("reply", "error"))
+    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options, reply=None, error=None):
         self.record({"method": "BindShortcuts", "session": str(session_handle), "shortcuts": plain(shortcuts),
                      "parent_window": str(parent_window), "options": plain(options)})
         if self.bind_response != 0:
-            return dbus.UInt32(self.bind_response), dbus.Dictionary({}, signature="sv")
+            self.answer(reply, self.bind_response, {})
+            return
         session = self.sessions.get(str(session_handle))
         bound = self.granted(shortcuts)
         if session is not None:
             session.shortcuts = bound
-        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": self.as_dbus(bound)}, signature="sv")
+        self.answer(reply, 0, {"shortcuts": self.as_dbus(bound)})
 
     @dbus.service.method(IMPL, in_signature="oo", out_signature="ua{sv}")
     def ListShortcuts(self, handle, session_handle):
@@ -161,6 +182,14 @@ class Control(dbus.service.Object):
         self.backend.Activated(dbus.ObjectPath(session.path), shortcut_id, stamp, empty)
         self.backend.Deactivated(dbus.ObjectPath(session.path), shortcut_id, stamp, empty)
         return True
+
+    @dbus.service.method(CONTROL, in_signature="b", out_signature="")
+    def Hold(self, on):
+        self.backend.set_hold(bool(on))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="u")
+    def Held(self):
+        return dbus.UInt32(len(self.backend.held))
 
     @dbus.service.method(CONTROL, in_signature="ss", out_signature="b")
     def ChangeTrigger(self, shortcut_id, trigger):

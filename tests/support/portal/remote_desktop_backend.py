@@ -15,9 +15,13 @@ and can be changed while running through the control interface org.tessaro.Porta
   SetGrantedDevices(u types)   the devices an approval grants (default: those asked for); 0 is
                                an approval in which the user took the keyboard away
   CloseSessions()              ends every session as the desktop would (the client gets Closed)
+  Hold(b on)                   on: the answers to CreateSession, SelectDevices and Start are kept
+                               back (the client's request stays pending); off: the kept ones go
+                               out, in order, and later ones at once
   Stats() -> a{sv}             counts: created (sessions), starts (asked), refused (starts not
                                approved), active (sessions), keys (key events forwarded),
-                               keys_done (of those, the ones mutter has answered)
+                               keys_done (of those, the ones mutter has answered), held (answers
+                               kept back now)
 A mutter session ends when this process leaves the bus (mutter drops the sessions of a client
 that disconnects), so killing the backend ends the typing for real. The sessions of a frontend
 that leaves the bus are ended as well: its clients cannot close them any more, and a key it left
@@ -113,11 +117,27 @@ class Backend(dbus.service.Object):
         self.sessions = {}
         self.counts = {'created': 0, 'starts': 0, 'refused': 0, 'keys': 0, 'keys_done': 0}
         self.frontends = set()  # unique names of the frontends whose sessions are watched
+        self.hold = False
+        self.held = []  # answers kept back while hold is on
+
+    def answer(self, reply, response, results):
+        """Answers a request of the frontend now, or later while the test holds the answers."""
+        value = (dbus.UInt32(response), dbus.Dictionary(results, signature='sv'))
+        if self.hold:
+            self.held.append(lambda: reply(*value))
+        else:
+            reply(*value)
+
+    def set_hold(self, on):
+        self.hold = on
+        while not self.hold and self.held:
+            self.held.pop(0)()
 
     # org.freedesktop.impl.portal.RemoteDesktop
 
-    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}', sender_keyword='sender')
-    def CreateSession(self, handle, session_handle, app_id, options, sender=None):
+    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}', sender_keyword='sender',
+                         async_callbacks=('reply', 'error'))
+    def CreateSession(self, handle, session_handle, app_id, options, sender=None, reply=None, error=None):
         self.counts['created'] += 1
         session = Session(self, str(session_handle))
         session.frontend = sender
@@ -125,7 +145,7 @@ class Backend(dbus.service.Object):
         if sender not in self.frontends:
             self.frontends.add(sender)
             self.bus.watch_name_owner(sender, lambda owner, name=sender: self.on_frontend_owner(name, owner))
-        return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary({}, signature='sv')
+        self.answer(reply, RESPONSE_SUCCESS, {})
 
     def on_frontend_owner(self, name, owner):
         if owner:
@@ -137,31 +157,38 @@ class Backend(dbus.service.Object):
     def key_done(self):
         self.counts['keys_done'] += 1
 
-    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}')
-    def SelectDevices(self, handle, session_handle, app_id, options):
+    @dbus.service.method(IMPL_IFACE, in_signature='oosa{sv}', out_signature='ua{sv}',
+                         async_callbacks=('reply', 'error'))
+    def SelectDevices(self, handle, session_handle, app_id, options, reply=None, error=None):
         session = self.sessions.get(str(session_handle))
         if session is None:
-            return dbus.UInt32(RESPONSE_OTHER), dbus.Dictionary({}, signature='sv')
+            self.answer(reply, RESPONSE_OTHER, {})
+            return
         session.devices = int(options.get('types', DEVICE_KEYBOARD))
-        return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary({}, signature='sv')
+        self.answer(reply, RESPONSE_SUCCESS, {})
 
-    @dbus.service.method(IMPL_IFACE, in_signature='oossa{sv}', out_signature='ua{sv}')
-    def Start(self, handle, session_handle, app_id, parent_window, options):
+    @dbus.service.method(IMPL_IFACE, in_signature='oossa{sv}', out_signature='ua{sv}',
+                         async_callbacks=('reply', 'error'))
+    def Start(self, handle, session_handle, app_id, parent_window, options, reply=None, error=None):
+        self.answer(reply, *self.start(session_handle))
+
+    def start(self, session_handle):
+        """The answer to Start: the response and its results."""
         self.counts['starts'] += 1
         session = self.sessions.get(str(session_handle))
         if session is None:
-            return dbus.UInt32(RESPONSE_OTHER), dbus.Dictionary({}, signature='sv')
+            return RESPONSE_OTHER, {}
         if self.approve != 'yes':
             self.counts['refused'] += 1
             log('the session %s was not approved (%s)' % (session_handle, self.approve))
-            return dbus.UInt32(ANSWERS[self.approve]), dbus.Dictionary({}, signature='sv')
+            return ANSWERS[self.approve], {}
         try:
             session.start_mutter()
         except dbus.DBusException as error:
             log('mutter refused the session: ' + str(error))
-            return dbus.UInt32(RESPONSE_OTHER), dbus.Dictionary({}, signature='sv')
+            return RESPONSE_OTHER, {}
         devices = session.devices if self.granted is None else self.granted
-        return dbus.UInt32(RESPONSE_SUCCESS), dbus.Dictionary({'devices': dbus.UInt32(devices)}, signature='sv')
+        return RESPONSE_SUCCESS, {'devices': dbus.UInt32(devices)}
 
     @dbus.service.method(IMPL_IFACE, in_signature='oa{sv}iu', out_signature='')
     def NotifyKeyboardKeycode(self, session_handle, options, keycode, state):
@@ -218,10 +245,15 @@ class Control(dbus.service.Object):
         for session in list(self.backend.sessions.values()):
             session.end(emit=True)
 
+    @dbus.service.method(CONTROL_IFACE, in_signature='b', out_signature='')
+    def Hold(self, on):
+        self.backend.set_hold(bool(on))
+
     @dbus.service.method(CONTROL_IFACE, in_signature='', out_signature='a{sv}')
     def Stats(self):
         stats = {key: dbus.UInt32(value) for key, value in self.backend.counts.items()}
         stats['active'] = dbus.UInt32(sum(1 for s in self.backend.sessions.values() if s.mutter is not None))
+        stats['held'] = dbus.UInt32(len(self.backend.held))
         return dbus.Dictionary(stats, signature='sv')
 
 
