@@ -199,7 +199,8 @@ TEST_F(StationE2e, KilledDuringABurstLeavesWholeLinesOnly)
                                                    u"-t"_s, xDesk.sValueTopicF(), u"-l"_s});
     ASSERT_TRUE(xPub.waitForStarted(5000));
     // one message per line, each with a quote, a comma and a formula's sign to be written
-    for (int i = 0; i < 3000; ++i)
+    const int iReadings = 3000;
+    for (int i = 0; i < iReadings; ++i)
         xPub.write(u"=\"Wert, %1\" =%1\n"_s.arg(i).toUtf8());
     xPub.closeWriteChannel();
     ASSERT_TRUE(fWaitAuditLinesF(50));
@@ -209,7 +210,10 @@ TEST_F(StationE2e, KilledDuringABurstLeavesWholeLinesOnly)
     const QString sText = sAuditTextF();
     EXPECT_TRUE(sText.endsWith(u"\r\n"_s)) << sText.right(200).toStdString();
     const QList<QStringList> Lines = AuditF();
+    // The kill came while lines were still being written: some of the burst is in the file, not
+    // all of it. A burst written whole before the kill would show nothing about a torn line.
     EXPECT_GE(Lines.size(), 50);
+    EXPECT_LT(Lines.size(), iReadings) << "the burst was written whole before the kill";
     for (qsizetype i = 0; i < Lines.size(); ++i) {
         ASSERT_EQ(Lines[i].size(), iColumns) << Lines[i].join(u'|').toStdString();
         EXPECT_EQ(Lines[i][iPayload], u"'=\"Wert, %1\" =%1"_s.arg(i)) << "in the order published";
