@@ -118,21 +118,26 @@ protected:
         return RunP({u"--request-reading"_s}, xEnv);
     }
 
-    // mosquitto_sub on the request topic, ready when the broker counts its subscription.
-    void WatchRequestsP()
+    // mosquitto_sub on the request topic and the topics in More (-v: topic and payload, in the
+    // order the broker took the messages in), ready when the broker counts its subscription of
+    // the last one (others may have subscribed the same topics before).
+    void WatchRequestsP(const QStringList& More = {})
     {
-        const QString sTopic = xDesk.sRequestTopicF();
-        const int iBefore = xDesk.iSubscriptionsF(sTopic);
-        xSub.start(sProgramPathF(u"mosquitto_sub"_s),
-                   {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s, u"-t"_s, sTopic});
+        const QStringList Topics = QStringList{xDesk.sRequestTopicF()} + More;
+        const int iBefore = xDesk.iSubscriptionsF(Topics.back());
+        QStringList Args{u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s};
+        for (const QString& sTopic : Topics)
+            Args << u"-t"_s << sTopic;
+        xSub.start(sProgramPathF(u"mosquitto_sub"_s), Args);
         ASSERT_TRUE(xSub.waitForStarted(5000));
-        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(sTopic) > iBefore; }, 10000));
+        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(Topics.back()) > iBefore; }, 10000));
     }
-    int iRequestsSeenF()
+    QString sSeenF()
     {
         sSeen += QString::fromUtf8(xSub.readAllStandardOutput());
-        return int(sSeen.count(xDesk.sRequestTopicF() + u" 0\n"_s));
+        return sSeen;
     }
+    int iRequestsSeenF() { return int(sSeenF().count(xDesk.sRequestTopicF() + u" 0\n"_s)); }
 
     // How many connections of the program the broker has seen end.
     int iProgramsGoneF()
@@ -162,17 +167,27 @@ TEST_F(RequestE2e, TheCommandRequestsAReadingThatIsTyped)
     xDesk.WriteIniP({{u"cbxMeasConvert"_s, u"1"_s}, {u"cbxResAddCr"_s, u"1"_s}, {u"cbxHotkeyMeas"_s, u"1"_s}});
     ASSERT_TRUE(fStartProgramF(xProgram, EnvF()));
     ASSERT_TRUE(xDesk.fStartReceiverF());
-    WatchRequestsP();
+    WatchRequestsP({xDesk.sValueTopicF()});
 
     TCommandRun x = RequestP();
     EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
     EXPECT_EQ(x.sErr, QString());
-    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() == 1; }, 10000)) << sSeen.toStdString();
+    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() >= 1; }, 10000)) << sSeen.toStdString();
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r"_s)) << xDesk.sReceivedF().toStdString();
     // again: a second reading
     x = RequestP();
     EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r7,125\r"_s)) << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().startsWith(u"7,125\r7,125\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    // A reading published now closes the run: a further request or answer of the two commands
+    // came before it, on the broker and in the typed text.
+    const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
+    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r7,125\r8,5\r");
+    ASSERT_TRUE(fWaitForF([&] { return sSeenF().contains(sLast); }, 10000)) << sSeen.toStdString();
+    EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(xDesk.sRequestTopicF() + u" 0\n"_s), 2) << sSeen.toStdString();
 }
 
 struct TRefusalCase
