@@ -139,6 +139,15 @@ protected:
     }
     int iRequestsSeenF() { return int(sSeenF().count(xDesk.sRequestTopicF() + u" 0\n"_s)); }
 
+    // The requests the broker took from a program (its client names begin with "tessaro_").
+    int iRequestPublishesF()
+    {
+        return int(xDesk.BrokerF().sOutputF().count(QRegularExpression(
+            u"Received PUBLISH from tessaro_[^\\n]*'"_s + QRegularExpression::escape(xDesk.sRequestTopicF()) + u'\'')));
+    }
+    // The gateway simulator's answers to requests.
+    int iRequestsAnsweredF() { return int(xDesk.sSimOutputF().count(u"(request"_s)); }
+
     // How many connections of the program the broker has seen end.
     int iProgramsGoneF()
     {
@@ -206,6 +215,8 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
         {"no program runs", false, true, u"1"_s, 1, u"Tessaro läuft in dieser Sitzung nicht."_s},
         {"request switched off", true, true, u"0"_s, 3, u"Messwert anfordern ist ausgeschaltet"_s},
         {"broker unreachable", true, false, u"1"_s, 4, u"Keine Verbindung zum MQTT-Broker"_s},
+        // the control, last: a request that goes out, seen by the same checks
+        {"requested", true, true, u"1"_s, 0, QString()},
     };
     ASSERT_TRUE(xDesk.fStartSimF({u"--value"_s, u"7.125"_s}));
     for (const TRefusalCase& c : Cases) {
@@ -218,6 +229,7 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
             ASSERT_TRUE(fStartProgramF(xProgram, EnvF(), c.fBrokerReachable));
         }
         const int iGoneBefore = iProgramsGoneF();
+        const int iRequestsBefore = iRequestPublishesF();
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();
@@ -230,13 +242,14 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
             ASSERT_TRUE(fWaitForF([&] { return iProgramsGoneF() > iGoneBefore; }, 10000))
                 << xDesk.BrokerF().sOutputF().right(2000).toStdString();
         }
+        // a refused request never reached the broker; the control's did
+        EXPECT_EQ(iRequestPublishesF() - iRequestsBefore, c.iExit == 0 ? 1 : 0)
+            << xDesk.BrokerF().sOutputF().right(3000).toStdString();
     }
-    // none of them reached the broker, let alone the gateway
-    const QString sLog = xDesk.BrokerF().sOutputF();
-    EXPECT_FALSE(sLog.contains(QRegularExpression(u"Received PUBLISH from tessaro_[^\\n]*'"_s +
-                                                  QRegularExpression::escape(xDesk.sRequestTopicF()) + u'\'')))
-        << sLog.toStdString();
-    EXPECT_FALSE(xDesk.sSimOutputF().contains(u"(request"_s)) << xDesk.sSimOutputF().toStdString();
+    // The gateway answers in the order the broker handed it the requests: once the control's
+    // answer is out, a refused one's would be out before it.
+    EXPECT_TRUE(fWaitForF([&] { return iRequestsAnsweredF() >= 1; }, 10000)) << xDesk.sSimOutputF().toStdString();
+    EXPECT_EQ(iRequestsAnsweredF(), 1) << xDesk.sSimOutputF().toStdString();
 }
 
 TEST_F(RequestE2e, ASecondStartShowsTheFirstWindowAndEveryReadingIsTypedOnce)
