@@ -107,20 +107,37 @@ TEST_F(ProgramE2e, HotkeyRequestsAReadingThatIsTyped)
             {u"cbxHotkeyMeas"_s, u"1"_s},
             {u"edHotkey"_s, u"F9"_s}});
     QProcess xSub;
-    WatchP(xSub, {xDesk.sRequestTopicF()});
+    WatchP(xSub, {xDesk.sRequestTopicF(), xDesk.sValueTopicF()});
     ASSERT_TRUE(xDesk.fXdotoolF({u"key"_s, u"F9"_s}));
+    const QString sRequest = xDesk.sRequestTopicF() + u" 0\n"_s;
     QString sSeen;
     EXPECT_TRUE(fWaitForF(
         [&] {
             sSeen += QString::fromUtf8(xSub.readAllStandardOutput());
-            return sSeen.contains(xDesk.sRequestTopicF() + u" 0\n"_s);
+            return sSeen.contains(sRequest);
         },
         10000))
         << sSeen.toStdString();
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r"_s)) << xDesk.sReceivedF().toStdString();
     // a second press, a second reading
     ASSERT_TRUE(xDesk.fXdotoolF({u"key"_s, u"F9"_s}));
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r7,125\r"_s)) << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().startsWith(u"7,125\r7,125\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    // A reading published now closes the run: a further request or answer of the two presses
+    // came before it, on the broker and in the typed text.
+    const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
+    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r7,125\r8,5\r");
+    ASSERT_TRUE(fWaitForF(
+        [&] {
+            sSeen += QString::fromUtf8(xSub.readAllStandardOutput());
+            return sSeen.contains(sLast);
+        },
+        10000))
+        << sSeen.toStdString();
+    EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(sRequest), 2) << sSeen.toStdString();
     TestSupport::StopProcessP(xSub);
 }
 

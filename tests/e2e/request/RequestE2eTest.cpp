@@ -118,21 +118,35 @@ protected:
         return RunP({u"--request-reading"_s}, xEnv);
     }
 
-    // mosquitto_sub on the request topic, ready when the broker counts its subscription.
-    void WatchRequestsP()
+    // mosquitto_sub on the request topic and the topics in More (-v: topic and payload, in the
+    // order the broker took the messages in), ready when the broker counts its subscription of
+    // the last one (others may have subscribed the same topics before).
+    void WatchRequestsP(const QStringList& More = {})
     {
-        const QString sTopic = xDesk.sRequestTopicF();
-        const int iBefore = xDesk.iSubscriptionsF(sTopic);
-        xSub.start(sProgramPathF(u"mosquitto_sub"_s),
-                   {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s, u"-t"_s, sTopic});
+        const QStringList Topics = QStringList{xDesk.sRequestTopicF()} + More;
+        const int iBefore = xDesk.iSubscriptionsF(Topics.back());
+        QStringList Args{u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(xDesk.wPortF()), u"-v"_s};
+        for (const QString& sTopic : Topics)
+            Args << u"-t"_s << sTopic;
+        xSub.start(sProgramPathF(u"mosquitto_sub"_s), Args);
         ASSERT_TRUE(xSub.waitForStarted(5000));
-        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(sTopic) > iBefore; }, 10000));
+        ASSERT_TRUE(fWaitForF([&] { return xDesk.iSubscriptionsF(Topics.back()) > iBefore; }, 10000));
     }
-    int iRequestsSeenF()
+    QString sSeenF()
     {
         sSeen += QString::fromUtf8(xSub.readAllStandardOutput());
-        return int(sSeen.count(xDesk.sRequestTopicF() + u" 0\n"_s));
+        return sSeen;
     }
+    int iRequestsSeenF() { return int(sSeenF().count(xDesk.sRequestTopicF() + u" 0\n"_s)); }
+
+    // The requests the broker took from a program (its client names begin with "tessaro_").
+    int iRequestPublishesF()
+    {
+        return int(xDesk.BrokerF().sOutputF().count(QRegularExpression(
+            u"Received PUBLISH from tessaro_[^\\n]*'"_s + QRegularExpression::escape(xDesk.sRequestTopicF()) + u'\'')));
+    }
+    // The gateway simulator's answers to requests.
+    int iRequestsAnsweredF() { return int(xDesk.sSimOutputF().count(u"(request"_s)); }
 
     // How many connections of the program the broker has seen end.
     int iProgramsGoneF()
@@ -162,17 +176,27 @@ TEST_F(RequestE2e, TheCommandRequestsAReadingThatIsTyped)
     xDesk.WriteIniP({{u"cbxMeasConvert"_s, u"1"_s}, {u"cbxResAddCr"_s, u"1"_s}, {u"cbxHotkeyMeas"_s, u"1"_s}});
     ASSERT_TRUE(fStartProgramF(xProgram, EnvF()));
     ASSERT_TRUE(xDesk.fStartReceiverF());
-    WatchRequestsP();
+    WatchRequestsP({xDesk.sValueTopicF()});
 
     TCommandRun x = RequestP();
     EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
     EXPECT_EQ(x.sErr, QString());
-    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() == 1; }, 10000)) << sSeen.toStdString();
+    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() >= 1; }, 10000)) << sSeen.toStdString();
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r"_s)) << xDesk.sReceivedF().toStdString();
     // again: a second reading
     x = RequestP();
     EXPECT_EQ(x.iExit, 0) << x.sErr.toStdString();
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r7,125\r"_s)) << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().startsWith(u"7,125\r7,125\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    // A reading published now closes the run: a further request or answer of the two commands
+    // came before it, on the broker and in the typed text.
+    const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
+    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r7,125\r8,5\r");
+    ASSERT_TRUE(fWaitForF([&] { return sSeenF().contains(sLast); }, 10000)) << sSeen.toStdString();
+    EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(xDesk.sRequestTopicF() + u" 0\n"_s), 2) << sSeen.toStdString();
 }
 
 struct TRefusalCase
@@ -191,6 +215,8 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
         {"no program runs", false, true, u"1"_s, 1, u"Tessaro läuft in dieser Sitzung nicht."_s},
         {"request switched off", true, true, u"0"_s, 3, u"Messwert anfordern ist ausgeschaltet"_s},
         {"broker unreachable", true, false, u"1"_s, 4, u"Keine Verbindung zum MQTT-Broker"_s},
+        // the control, last: a request that goes out, seen by the same checks
+        {"requested", true, true, u"1"_s, 0, QString()},
     };
     ASSERT_TRUE(xDesk.fStartSimF({u"--value"_s, u"7.125"_s}));
     for (const TRefusalCase& c : Cases) {
@@ -203,6 +229,7 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
             ASSERT_TRUE(fStartProgramF(xProgram, EnvF(), c.fBrokerReachable));
         }
         const int iGoneBefore = iProgramsGoneF();
+        const int iRequestsBefore = iRequestPublishesF();
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();
@@ -215,13 +242,14 @@ TEST_F(RequestE2e, EveryRefusalEndsWithItsExitCodeAndMessage)
             ASSERT_TRUE(fWaitForF([&] { return iProgramsGoneF() > iGoneBefore; }, 10000))
                 << xDesk.BrokerF().sOutputF().right(2000).toStdString();
         }
+        // a refused request never reached the broker; the control's did
+        EXPECT_EQ(iRequestPublishesF() - iRequestsBefore, c.iExit == 0 ? 1 : 0)
+            << xDesk.BrokerF().sOutputF().right(3000).toStdString();
     }
-    // none of them reached the broker, let alone the gateway
-    const QString sLog = xDesk.BrokerF().sOutputF();
-    EXPECT_FALSE(sLog.contains(QRegularExpression(u"Received PUBLISH from tessaro_[^\\n]*'"_s +
-                                                  QRegularExpression::escape(xDesk.sRequestTopicF()) + u'\'')))
-        << sLog.toStdString();
-    EXPECT_FALSE(xDesk.sSimOutputF().contains(u"(request"_s)) << xDesk.sSimOutputF().toStdString();
+    // The gateway answers in the order the broker handed it the requests: once the control's
+    // answer is out, a refused one's would be out before it.
+    EXPECT_TRUE(fWaitForF([&] { return iRequestsAnsweredF() >= 1; }, 10000)) << xDesk.sSimOutputF().toStdString();
+    EXPECT_EQ(iRequestsAnsweredF(), 1) << xDesk.sSimOutputF().toStdString();
 }
 
 TEST_F(RequestE2e, ASecondStartShowsTheFirstWindowAndEveryReadingIsTypedOnce)

@@ -17,8 +17,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -204,7 +207,8 @@ TEST_F(StationE2e, KilledDuringABurstLeavesWholeLinesOnly)
                                                    u"-t"_s, xDesk.sValueTopicF(), u"-l"_s});
     ASSERT_TRUE(xPub.waitForStarted(5000));
     // one message per line, each with a quote, a comma and a formula's sign to be written
-    for (int i = 0; i < 3000; ++i)
+    const int iReadings = 3000;
+    for (int i = 0; i < iReadings; ++i)
         xPub.write(u"=\"Wert, %1\" =%1\n"_s.arg(i).toUtf8());
     xPub.closeWriteChannel();
     ASSERT_TRUE(fWaitAuditLinesF(50));
@@ -214,7 +218,10 @@ TEST_F(StationE2e, KilledDuringABurstLeavesWholeLinesOnly)
     const QString sText = sAuditTextF();
     EXPECT_TRUE(sText.endsWith(u"\r\n"_s)) << sText.right(200).toStdString();
     const QList<QStringList> Lines = AuditF();
+    // The kill came while lines were still being written: some of the burst is in the file, not
+    // all of it. A burst written whole before the kill would show nothing about a torn line.
     EXPECT_GE(Lines.size(), 50);
+    EXPECT_LT(Lines.size(), iReadings) << "the burst was written whole before the kill";
     for (qsizetype i = 0; i < Lines.size(); ++i) {
         ASSERT_EQ(Lines[i].size(), iColumns) << Lines[i].join(u'|').toStdString();
         EXPECT_EQ(Lines[i][iPayload], u"'=\"Wert, %1\" =%1"_s.arg(i)) << "in the order published";
@@ -224,8 +231,9 @@ TEST_F(StationE2e, KilledDuringABurstLeavesWholeLinesOnly)
 
 TEST_F(StationE2e, PacedBurstArrivesInOrderAndExactWhileTheKeepAliveGoesOn)
 {
-    // 20 ms between keys and 100 ms before Enter: 30 readings take longer than the three
-    // quarters of the keep-alive (10 s) after which the program pings the broker.
+    // 20 ms between keys and 100 ms before Enter: 30 readings take about 10 s, longer than the
+    // three quarters of the keep-alive (10 s) after which the program pings the broker when it
+    // has sent nothing else. Typing that held the event loop would ping only after the burst.
     StartP({{u"cbKeyAfter"_s, u"Enter"_s}, {u"edKeyDelayMs"_s, u"20"_s}, {u"edKeyAfterPauseMs"_s, u"100"_s}});
     QStringList Payloads;
     QString sExpected;
@@ -233,18 +241,44 @@ TEST_F(StationE2e, PacedBurstArrivesInOrderAndExactWhileTheKeepAliveGoesOn)
         Payloads << u"-%1.2500%2"_s.arg(1000 + i).arg(i % 10);
         sExpected += Payloads.back() + u'\r';
     }
+    // Every key with the moment the receiver got it, on the steady clock all processes share.
+    QList<qint64> KeyArrivedNs;
+    xDesk.OnReceived = [&](const QString&, qint64 iNs) { KeyArrivedNs << iNs; };
+    const auto xForget = qScopeGuard([&] { xDesk.OnReceived = nullptr; });
     const qsizetype iLogBefore = xDesk.BrokerF().sOutputF().size();
     ASSERT_TRUE(fPublishLinesF(xDesk.sValueTopicF(), Payloads));
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"-1000.25000\r"_s, 10000)) << xDesk.sReceivedF().toStdString();
-    const QString sDuring = xDesk.BrokerF().sOutputF().mid(iLogBefore);
-    EXPECT_TRUE(xDesk.fWaitReceivedF(sExpected, 60000)) << xDesk.sReceivedF().toStdString();
-    // the keep-alive during the burst: asked and answered before the last key
-    const QString sUntilLast = xDesk.BrokerF().sOutputF().mid(iLogBefore);
-    EXPECT_FALSE(sDuring.contains(u"Received PINGREQ from tessaro_"_s)) << "the burst had only begun";
-    EXPECT_TRUE(sUntilLast.contains(u"Received PINGREQ from tessaro_"_s)) << sUntilLast.toStdString();
-    EXPECT_TRUE(sUntilLast.contains(u"Sending PINGRESP to tessaro_"_s));
-    EXPECT_FALSE(sUntilLast.contains(QRegularExpression(u"Client tessaro_\\S+ (disconnected|closed)"_s)))
-        << sUntilLast.toStdString();
+    ASSERT_TRUE(fWaitForF([&] { return !xDesk.sReceivedF().isEmpty(); }, 10000));
+    // A mark in the broker's log, published once the first key had arrived: the broker logs in
+    // the order it works, so a keep-alive logged after the mark was asked during the burst.
+    const QString sMark = u"'tessaro-e2e/mark'"_s;
+    ASSERT_TRUE(xDesk.fPublishF(u"tessaro-e2e/mark"_s, u"erste Taste"_s));
+    // When the test saw the keep-alive asked and answered after the mark: it happened before.
+    std::optional<qint64> iAnsweredSeenNs;
+    const auto fAnsweredF = [&] {
+        const QString sLog = xDesk.BrokerF().sOutputF();
+        const qsizetype iMark = sLog.indexOf(sMark);
+        const qsizetype iAsked = iMark < 0 ? -1 : sLog.indexOf(u"Received PINGREQ from tessaro_"_s, iMark);
+        return iAsked >= 0 && sLog.indexOf(u"Sending PINGRESP to tessaro_"_s, iAsked) >= 0;
+    };
+    EXPECT_TRUE(fWaitForF(
+        [&] {
+            if (!iAnsweredSeenNs && fAnsweredF())
+                iAnsweredSeenNs = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+            return xDesk.sReceivedF() == sExpected;
+        },
+        60000))
+        << xDesk.sReceivedF().toStdString();
+    const QString sLog = xDesk.BrokerF().sOutputF();
+    const QString sSinceMark = sLog.mid(sLog.indexOf(sMark));
+    ASSERT_TRUE(iAnsweredSeenNs.has_value()) << "no keep-alive asked and answered during the burst\n"
+                                             << sSinceMark.toStdString();
+    // At least the last reading was typed after that, from its first key on: the keep-alive was
+    // served between keys, not after the burst.
+    ASSERT_EQ(KeyArrivedNs.size(), sExpected.size());
+    const qint64 iLastReadingBeganNs = KeyArrivedNs[KeyArrivedNs.size() - Payloads.back().size() - 1];
+    EXPECT_LT(*iAnsweredSeenNs, iLastReadingBeganNs) << "the keep-alive waited for the end of the burst";
+    EXPECT_FALSE(sLog.mid(iLogBefore).contains(QRegularExpression(u"Client tessaro_\\S+ (disconnected|closed)"_s)))
+        << sLog.mid(iLogBefore).toStdString();
 }
 
 TEST_F(StationE2e, TabOrNothingAfterTheValue)

@@ -258,8 +258,9 @@ TEST_F(TlsBrokerTest, RefusedLinkIsReportedOnceAndRetried)
     EXPECT_TRUE(x.Reports.first().contains(u"abgelaufen"_s));
     EXPECT_TRUE(x.Reports.first().endsWith(u"Neuer Versuch in 6 s."_s));
     // The usual reconnect: a second attempt 6 s later, refused the same way, is not said again.
-    ASSERT_TRUE(fWaitForF([&] { return x.iAttempts >= 2; }, 9000));
-    ASSERT_TRUE(fWaitForF([&] { return x.Client.Enabled() && !x.Client.Online(); }, 3000));
+    // The next attempt is scheduled when the client has handled the end of a refused one: once
+    // the third has begun, the second one's refusal has come back and been judged.
+    ASSERT_TRUE(fWaitForF([&] { return x.iAttempts >= 3; }, 15000)) << x.iAttempts;
     EXPECT_EQ(x.Reports.size(), 1) << x.Reports.join(u'\n').toStdString();
     EXPECT_FALSE(x.Client.Online());
     x.Client.Activate(false);

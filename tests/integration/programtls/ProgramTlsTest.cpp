@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -132,6 +133,52 @@ protected:
                                    xBroker->sFileF(u"ca.crt"_s), u"-t"_s, sValueTopic, u"-m"_s, sValue});
     }
 
+    // A reading published through the plain listener by a peer of its own, and the broker's log
+    // from then up to that peer's DISCONNECT: the broker hands a message to its subscribers
+    // before it reads the publisher's next packet, so every delivery of the reading stands in it.
+    QString sPublishedPlainF(const QString& sValue)
+    {
+        const QString sPeer = u"pruefer-%1"_s.arg(++iPeers);
+        const qsizetype iFrom = xBroker->sOutputF().size();
+        if (!TestSupport::fRunF(sProgramPathF(u"mosquitto_pub"_s),
+                                {u"-V"_s, u"mqttv31"_s, u"-i"_s, sPeer, u"-h"_s, u"127.0.0.1"_s, u"-p"_s,
+                                 QString::number(xBroker->wPortF(TTlsBroker::lnPlain)), u"-t"_s, sValueTopic, u"-m"_s,
+                                 sValue})) {
+            ADD_FAILURE() << "mosquitto_pub failed";
+            return {};
+        }
+        QString sLog;
+        if (!fWaitForF(
+                [&] {
+                    sLog = xBroker->sOutputF().mid(iFrom);
+                    return sLog.contains(u"Received DISCONNECT from "_s + sPeer);
+                },
+                10000))
+            ADD_FAILURE() << "the broker did not log the end of " << sPeer.toStdString() << ":\n" << sLog.toStdString();
+        return sLog;
+    }
+
+    // Who ended the program's first link to eListener logged after iFrom: the client the broker
+    // took a CONNECT from, "<unknown>" when it closed the link before any; empty while neither
+    // is logged. Nothing else connects to a listener while a case of the test runs.
+    QString sLinkEndF(TTlsBroker::TListener eListener, qsizetype iFrom)
+    {
+        const QString sLog = xBroker->sOutputF().mid(iFrom);
+        const QRegularExpressionMatch xNew =
+            QRegularExpression(
+                u"New connection from 127\\.0\\.0\\.1:(\\d+) on port %1\\."_s.arg(xBroker->wPortF(eListener)))
+                .match(sLog);
+        if (!xNew.hasMatch())
+            return {};
+        const QRegularExpressionMatch xClient =
+            QRegularExpression(u"New client connected from 127\\.0\\.0\\.1:%1 as (\\S+)"_s.arg(xNew.captured(1)))
+                .match(sLog, xNew.capturedEnd());
+        const qsizetype iClosed = sLog.indexOf(u"Client <unknown> disconnected"_s, xNew.capturedEnd());
+        if (xClient.hasMatch() && (iClosed < 0 || xClient.capturedStart() < iClosed))
+            return xClient.captured(1);
+        return iClosed >= 0 ? u"<unknown>"_s : QString();
+    }
+
     QString sTypedF() { return sTypedTextF(xKeys->xView, xKeys->Sent); }
     QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
     QString sStatusF() const { return fm->edStat->text(); }
@@ -142,6 +189,7 @@ protected:
     }
 
     static TTlsBroker* xBroker;
+    int iPeers = 0;
     QTemporaryDir xConfigHome;
     std::shared_ptr<TRecordingKeyInjector> xKeys;
     TfmMain* fm = nullptr;
@@ -181,6 +229,7 @@ TEST_F(ProgramTls, RefusedBrokerIsNamedInTheLogAndNothingIsTyped)
                                   ? u"edMqttCertFile=%1\nedMqttKeyFile=%2\n"_s.arg(
                                         xBroker->sFileF(u"other-client.crt"_s), xBroker->sFileF(u"other-client.key"_s))
                                   : QString();
+        const qsizetype iBrokerFrom = xBroker->sOutputF().size();
         CreateP(c.eListener, xBroker->sFileF(u"ca.crt"_s), sMore);
         const QString sLine = u"Keine Verbindung zum Broker 127.0.0.1:%1 (TLS): "_s.arg(xBroker->wPortF(c.eListener));
         ASSERT_TRUE(fWaitForF([&] { return sLogF().contains(sLine); }, 15000)) << sLogF().toStdString();
@@ -188,10 +237,20 @@ TEST_F(ProgramTls, RefusedBrokerIsNamedInTheLogAndNothingIsTyped)
         EXPECT_TRUE(sStatusF().startsWith(sLine)) << sStatusF().toStdString();
         EXPECT_EQ(fm->edStat->cursorPosition(), 0); // the line's beginning in sight
         EXPECT_FALSE(fm->frMqtt->xMqtt->Online());
+        // The broker's side: it ended the program's link without a session (a refusal named
+        // while the handshake went on would bring the client's CONNECT there instead).
+        QString sLinkEnd;
+        EXPECT_TRUE(fWaitForF([&] { return !(sLinkEnd = sLinkEndF(c.eListener, iBrokerFrom)).isEmpty(); }, 10000))
+            << xBroker->sOutputF().mid(iBrokerFrom).toStdString();
+        EXPECT_EQ(sLinkEnd.toStdString(), "<unknown>") << xBroker->sOutputF().mid(iBrokerFrom).toStdString();
+        // A reading published now reaches no session of the program.
+        const QString sPublished = sPublishedPlainF(u"5.555"_s);
+        EXPECT_TRUE(sPublished.contains(u"Received PUBLISH from pruefer-"_s)) << sPublished.toStdString();
+        EXPECT_FALSE(sPublished.contains(u"Sending PUBLISH to tessaro_"_s)) << sPublished.toStdString();
         fm->DestroyP();
         fm = nullptr;
     }
-    EXPECT_TRUE(xKeys->Sent.empty());
+    EXPECT_TRUE(xKeys->Sent.empty()) << sTypedF().toStdString();
 }
 
 TEST_F(ProgramTls, ReadingPublishedWhileTheBrokerIsRefusedIsNeverTyped)

@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -254,8 +256,20 @@ TEST_F(RequestWindow, AnX11SessionKeepsItsHookAndAsksNoPortal)
     CreateP(u"edToken2nd=AB:CD:EF:01:02:03\nedHotkey=F9\ncbxHotkeyMeas=1\n"_s);
     EXPECT_EQ(fm->xShortcuts, nullptr);
     EXPECT_FALSE(fm->lbHotkeyGranted->isVisible());
-    // the backend heard nothing of the window
-    EXPECT_EQ(xBus->sBackendCallsF(), QString());
+    // The backend heard nothing of the window: a session the test asks for on the window's own
+    // bus connection, once the window's start has run, reaches it alone. The frontend hands a
+    // connection's calls on in the order they came, so whatever the window asked for at its
+    // start would stand before it.
+    QApplication::processEvents();
+    QDBusMessage xProbe =
+        QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
+                                       u"org.freedesktop.portal.GlobalShortcuts"_s, u"CreateSession"_s);
+    xProbe.setArguments({QVariantMap{{u"handle_token"_s, u"probe"_s}, {u"session_handle_token"_s, u"probe"_s}}});
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(xProbe));
+    ASSERT_TRUE(fWaitForF([&] { return xBus->sBackendCallsF().contains(u"/probe\""_s); }, 10000))
+        << xBus->sPortalOutputF().toStdString();
+    const QStringList Calls = xBus->sBackendCallsF().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(Calls.size(), 1) << xBus->sBackendCallsF().toStdString();
 }
 
 struct TRefusalCase
