@@ -326,7 +326,7 @@ TEST_F(RequestE2e, InAWaylandSessionThePortalsShortcutRequestsAReadingThatIsType
     xEnv.insert(u"XDG_CURRENT_DESKTOP"_s, QString::fromUtf16(TPrivateSessionBus::sDesktop));
     ASSERT_TRUE(fStartProgramF(xProgram, xEnv));
     ASSERT_TRUE(xDesk.fStartReceiverF());
-    WatchRequestsP();
+    WatchRequestsP({xDesk.sValueTopicF()});
 
     // the backend got the options' hotkey as the preferred trigger
     QString sBind;
@@ -347,8 +347,17 @@ TEST_F(RequestE2e, InAWaylandSessionThePortalsShortcutRequestsAReadingThatIsType
 
     // a press at the desktop: "0" on the request topic, the answer typed
     ASSERT_TRUE(xBus.fActivateF(u"request-reading"_s));
-    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() == 1; }, 10000)) << sSeen.toStdString();
+    EXPECT_TRUE(fWaitForF([&] { return iRequestsSeenF() >= 1; }, 10000)) << sSeen.toStdString();
     EXPECT_TRUE(xDesk.fWaitReceivedF(u"7,125\r"_s)) << xDesk.sReceivedF().toStdString();
+    // A reading published now closes the run: a second request or answer of the one press came
+    // before it, on the broker and in the typed text.
+    const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
+    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
+    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
+        << xDesk.sReceivedF().toStdString();
+    EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r8,5\r");
+    ASSERT_TRUE(fWaitForF([&] { return sSeenF().contains(sLast); }, 10000)) << sSeen.toStdString();
+    EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(xDesk.sRequestTopicF() + u" 0\n"_s), 1) << sSeen.toStdString();
 }
 
 } // namespace
