@@ -191,9 +191,7 @@ TEST_F(RequestE2e, TheCommandRequestsAReadingThatIsTyped)
     // A reading published now closes the run: a further request or answer of the two commands
     // came before it, on the broker and in the typed text.
     const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
-    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
-    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
-        << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(xDesk.fCloseRunF(u"8.5"_s, u"8,5\r"_s));
     EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r7,125\r8,5\r");
     ASSERT_TRUE(fWaitForF([&] { return sSeenF().contains(sLast); }, 10000)) << sSeen.toStdString();
     EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(xDesk.sRequestTopicF() + u" 0\n"_s), 2) << sSeen.toStdString();
@@ -352,9 +350,7 @@ TEST_F(RequestE2e, InAWaylandSessionThePortalsShortcutRequestsAReadingThatIsType
     // A reading published now closes the run: a second request or answer of the one press came
     // before it, on the broker and in the typed text.
     const QString sLast = xDesk.sValueTopicF() + u" 8.5\n"_s;
-    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"8.5"_s));
-    EXPECT_TRUE(fWaitForF([&] { return xDesk.sReceivedF().endsWith(u"8,5\r"_s); }, 10000))
-        << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(xDesk.fCloseRunF(u"8.5"_s, u"8,5\r"_s));
     EXPECT_EQ(xDesk.sReceivedF().toStdString(), "7,125\r8,5\r");
     ASSERT_TRUE(fWaitForF([&] { return sSeenF().contains(sLast); }, 10000)) << sSeen.toStdString();
     EXPECT_EQ(sSeen.left(sSeen.indexOf(sLast)).count(xDesk.sRequestTopicF() + u" 0\n"_s), 1) << sSeen.toStdString();

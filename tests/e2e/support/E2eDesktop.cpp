@@ -271,6 +271,18 @@ void TE2eDesktop::ClearReceivedP()
     sReceived_.clear();
 }
 
+bool TE2eDesktop::fCloseRunF(const QString& sPayload, const QString& sTyped)
+{
+    if (!fPublishF(sValueTopicF(), sPayload))
+        return false;
+    if (!fWaitForF([&] { return sReceivedF().endsWith(sTyped); }, 10000)) {
+        ADD_FAILURE() << "the closing reading " << sPayload.toStdString() << " was not typed; the receiver got "
+                      << sReceivedF().toStdString();
+        return false;
+    }
+    return true;
+}
+
 bool TE2eDesktop::fPublishF(const QString& sTopic, const QString& sPayload, bool fRetain)
 {
     QStringList Args{u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(wPortF()), u"-t"_s, sTopic, u"-m"_s, sPayload};

@@ -80,6 +80,9 @@ public:
 
     // mosquitto_pub of a message.
     bool fPublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false);
+    // Closes a run: sPayload published on the value topic, then waited for until the receiver's
+    // text ends with its typed form sTyped, so that whatever the run typed came before it.
+    bool fCloseRunF(const QString& sPayload, const QString& sTyped);
     QString sValueTopicF(const QString& sMacText = QString::fromUtf16(sMac)) const;
     QString sRequestTopicF() const;
 

@@ -31,6 +31,9 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
+sys.dont_write_bytecode = True  # no compiled files in the source tree
+from held_answers import HeldAnswers  # noqa: E402  (beside this script)
+
 IMPL = "org.freedesktop.impl.portal.GlobalShortcuts"
 IMPL_SESSION = "org.freedesktop.impl.portal.Session"
 CONTROL = "com.velmora.TessaroTest.GlobalShortcuts"
@@ -75,7 +78,7 @@ class Session(dbus.service.Object):
         pass
 
 
-class Backend(dbus.service.Object):
+class Backend(dbus.service.Object, HeldAnswers):
     def __init__(self, bus_conn, grant, bind_response):
         super().__init__(bus_conn, PORTAL_PATH)
         self.bus_conn = bus_conn
@@ -83,21 +86,7 @@ class Backend(dbus.service.Object):
         self.bind_response = bind_response
         self.calls = []
         self.sessions = {}
-        self.hold = False
-        self.held = []  # answers kept back while hold is on
-
-    def answer(self, reply, response, results):
-        """Answers a request of the frontend now, or later while the test holds the answers."""
-        value = (dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
-        if self.hold:
-            self.held.append(lambda: reply(*value))
-        else:
-            reply(*value)
-
-    def set_hold(self, on):
-        self.hold = on
-        while not self.hold and self.held:
-            self.held.pop(0)()
+        HeldAnswers.__init__(self)
 
     def record(self, entry):
         self.calls.append(entry)

@@ -41,6 +41,9 @@ import dbus.mainloop.glib
 import dbus.service
 from gi.repository import GLib
 
+sys.dont_write_bytecode = True  # no compiled files in the source tree
+from held_answers import HeldAnswers  # noqa: E402  (beside this script)
+
 IMPL_IFACE = 'org.freedesktop.impl.portal.RemoteDesktop'
 SESSION_IFACE = 'org.freedesktop.impl.portal.Session'
 REQUEST_IFACE = 'org.freedesktop.impl.portal.Request'
@@ -108,7 +111,7 @@ class Session(dbus.service.Object):
         pass
 
 
-class Backend(dbus.service.Object):
+class Backend(dbus.service.Object, HeldAnswers):
     def __init__(self, bus, approve):
         super().__init__(bus, '/org/freedesktop/portal/desktop')
         self.bus = bus
@@ -117,21 +120,7 @@ class Backend(dbus.service.Object):
         self.sessions = {}
         self.counts = {'created': 0, 'starts': 0, 'refused': 0, 'keys': 0, 'keys_done': 0}
         self.frontends = set()  # unique names of the frontends whose sessions are watched
-        self.hold = False
-        self.held = []  # answers kept back while hold is on
-
-    def answer(self, reply, response, results):
-        """Answers a request of the frontend now, or later while the test holds the answers."""
-        value = (dbus.UInt32(response), dbus.Dictionary(results, signature='sv'))
-        if self.hold:
-            self.held.append(lambda: reply(*value))
-        else:
-            reply(*value)
-
-    def set_hold(self, on):
-        self.hold = on
-        while not self.hold and self.held:
-            self.held.pop(0)()
+        HeldAnswers.__init__(self)
 
     # org.freedesktop.impl.portal.RemoteDesktop
 
