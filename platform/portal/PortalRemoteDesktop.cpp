@@ -36,14 +36,6 @@ QString sInterfaceF()
     return QString::fromLatin1(TPortalRemoteDesktop::sRemoteDesktopInterface);
 }
 
-// A dictionary argument of a received message (QtDBus hands it over unconverted).
-QVariantMap MapOfArgumentF(const QVariant& xArg)
-{
-    if (xArg.canConvert<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(xArg.value<QDBusArgument>());
-    return xArg.toMap();
-}
-
 // An object path that may come as a string ("s", as the frontend of 1.16 sends session_handle)
 // or as an object path ("o").
 QString sPathOfVariantF(const QVariant& x)

@@ -31,15 +31,14 @@ QString sSenderF(const QDBusConnection& xBus)
     return s.replace(u'.', u'_');
 }
 
-// A dictionary argument of a received message (QtDBus hands it over unconverted).
+} // namespace
+
 QVariantMap MapOfArgumentF(const QVariant& xArg)
 {
     if (xArg.canConvert<QDBusArgument>())
         return qdbus_cast<QVariantMap>(xArg.value<QDBusArgument>());
     return xArg.toMap();
 }
-
-} // namespace
 
 QString TPortalRequest::sSessionTokenF()
 {

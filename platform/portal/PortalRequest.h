@@ -29,6 +29,9 @@
 class QDBusError;
 class QDBusMessage;
 
+// A dictionary argument of a received message of the portal (QtDBus hands it over unconverted).
+QVariantMap MapOfArgumentF(const QVariant& xArg);
+
 class TPortalRequest final : public QObject
 {
     Q_OBJECT
@@ -51,9 +54,6 @@ public:
     // Nothing more is called for this request; it deletes itself. Safe from within its own
     // OnResponse or OnError.
     void CancelP();
-
-    // The path whose Response is awaited.
-    const QString& sPathF() const { return sPath_; }
 
     // A session_handle_token that no other session of this process has.
     static QString sSessionTokenF();

@@ -2,8 +2,6 @@
 
 #include "platform/SysUtils.h"
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -29,11 +27,11 @@ TPortalTypingInjector::TPortalTypingInjector(const QDBusConnection& xBus, TReadK
                                              const TOneShotTimerFactory& NewTimerF, int iKeyboardWaitMs,
                                              QObject* xParent)
     : QObject(xParent), xPortal_(xBus), fReadKeyboard_(std::move(fReadKeyboard)), iKeyboardWaitMs_(iKeyboardWaitMs),
-      NewTimerF_(NewTimerF), tmWarmUp_(OwnTimerF())
+      tmWarmUp_(NewTimerF())
 {
     xPortal_.OnStarted = [this] { StartedP(); };
     xPortal_.OnEnded = [this](TPortalRemoteDesktop::TEnd eEnd, const QString& sReason) { EndedP(eEnd, sReason); };
-    tmWarmUp_.OnTimer = [this] { WarmUpCheckP(); };
+    tmWarmUp_->OnTimer = [this] { WarmUpCheckP(); };
     sRefusal_ = sRefusalPrefix + u"Das Tippen über das Desktop-Portal ist noch nicht gestartet."_s;
 }
 
@@ -43,16 +41,9 @@ TPortalTypingInjector::~TPortalTypingInjector()
     xPortal_.OnEnded = nullptr;
 }
 
-TOneShotTimer& TPortalTypingInjector::OwnTimerF()
-{
-    Timers_.push_back(NewTimerF_());
-    return *Timers_.back();
-}
-
 bool TPortalTypingInjector::fActsLaterF() const
 {
-    return !xPortal_.fIdleF() ||
-           std::any_of(Timers_.begin(), Timers_.end(), [](const auto& xTimer) { return xTimer->fActiveF(); });
+    return !xPortal_.fIdleF() || tmWarmUp_->fActiveF();
 }
 
 TKeyEventList TPortalTypingInjector::WarmUpEventsF()
@@ -87,7 +78,7 @@ void TPortalTypingInjector::SendEventsP(const TKeyEventList& Events)
 
 void TPortalTypingInjector::StartP()
 {
-    tmWarmUp_.StopP();
+    tmWarmUp_->StopP();
     sRefusal_ = sRefusalPrefix + u"Die Freigabe zum Tippen über das Desktop-Portal steht noch aus."_s;
     SetStateP(TState::Waiting, sLinePrefix + u"Warte auf die Freigabe zum Tippen im Dialog des Desktops."_s);
     xPortal_.StartP();
@@ -109,7 +100,7 @@ void TPortalTypingInjector::StartedP()
     }
     sKeyboardError_.clear();
     iWarmUpElapsedMs_ = 0;
-    tmWarmUp_.StartP(iWarmUpPollMs);
+    tmWarmUp_->StartP(iWarmUpPollMs);
 }
 
 void TPortalTypingInjector::WarmUpCheckP()
@@ -135,7 +126,7 @@ void TPortalTypingInjector::WarmUpCheckP()
         return;
     }
     if (iWarmUpElapsedMs_ < iKeyboardWaitMs_) {
-        tmWarmUp_.StartP(iWarmUpPollMs);
+        tmWarmUp_->StartP(iWarmUpPollMs);
         return;
     }
     xPortal_.CloseP();
@@ -147,7 +138,7 @@ void TPortalTypingInjector::WarmUpCheckP()
 
 void TPortalTypingInjector::EndedP(TPortalRemoteDesktop::TEnd eEnd, const QString& sReason)
 {
-    tmWarmUp_.StopP();
+    tmWarmUp_->StopP();
     xPortal_.CloseP();
     const QString sWhy = sSentenceF(sReason);
     if (eEnd == TPortalRemoteDesktop::TEnd::Refused || eEnd == TPortalRemoteDesktop::TEnd::Failed) {

@@ -35,7 +35,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TPortalTypingInjector final : public QObject, public TKeyInjector
 {
@@ -94,16 +93,13 @@ private:
     void WarmUpCheckP();
     void EndedP(TPortalRemoteDesktop::TEnd eEnd, const QString& sReason);
     void SetStateP(TState eState, const QString& sLine);
-    // A timer of the factory, kept for the injector's life so that fActsLaterF sees it.
-    TOneShotTimer& OwnTimerF();
 
     TPortalRemoteDesktop xPortal_;
     TReadKeyboard fReadKeyboard_;
     int iKeyboardWaitMs_;
-    TOneShotTimerFactory NewTimerF_;
-    std::vector<std::unique_ptr<TOneShotTimer>> Timers_;
-    // Checks, while a started session warms up, whether the first reading is safe yet.
-    TOneShotTimer& tmWarmUp_;
+    // Checks, while a started session warms up, whether the first reading is safe yet. A further
+    // timer of the injector's own belongs in fActsLaterF as well.
+    std::unique_ptr<TOneShotTimer> tmWarmUp_;
     int iWarmUpElapsedMs_ = 0;
     QString sKeyboardError_;
     TState eState_ = TState::Waiting;
