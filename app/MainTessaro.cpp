@@ -8,6 +8,7 @@
 #include "app/AVxMain.h"
 #include "app/AuditFile.h"
 #include "app/FlyMessages.h"
+#include "app/OutcomeReporter.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
@@ -150,6 +151,8 @@ constexpr char16_t sShortcutDescription[] = u"Tessaro: Messwert anfordern";
 TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParent)
 {
     fmMain = this;
+    xReporter_ = std::make_unique<TOutcomeReporter>();
+    ReporterWireP();
     setObjectName(u"fmMain"_s);
     setWindowTitle(u"Tessaro"_s);
     setWindowIcon(TfmRes::xProgramIconF());
@@ -438,6 +441,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
 
 TfmMain::~TfmMain()
 {
+    // What is still queued is reported while the window is whole.
+    xReporter_.reset();
     LeaveDesktopWayP();
     if (TSessionService* xService = xSession_.data()) {
         xService->OnRequestReading = nullptr;
@@ -572,7 +577,7 @@ void TfmMain::RequestReadingP()
         x.sPayload = QString::fromUtf16(sMeasRequestPayload);
         x.eFate = TReadingFate::Refused;
         x.sReason = u"Anforderung abgelehnt: "_s + Refusal->Message();
-        AuditP(x);
+        xReporter_->PostAuditP(x);
         throw *Refusal;
     }
     VxLogP(u"Messwert angefordert (tessaro --request-reading)"_s);
@@ -705,7 +710,9 @@ void TfmMain::FormDestroy()
         xKeyPassphrase->SaveP(edMqttKeyPassphrase->text(), true);
     OptionsSaveP();
     xConf.reset();
-    xAudit_.reset();
+    // The records still queued are reported while the window and its log exist.
+    xReporter_->FlushP();
+    xReporter_->SetAuditOffP();
     if (xIniGlobal == xIni)
         xIniGlobal = nullptr;
     delete xIni;
@@ -918,66 +925,34 @@ int TfmMain::iMeasAnswerMsF() const
     return iMsOfEditF(edAnswerS, 600) * 1000;
 }
 
-QString TfmMain::sMeasTargetF() const
+void TfmMain::MeasTargetP(TReadingOutcome& x) const
 {
     if (OnMeasTarget)
-        return OnMeasTarget();
-    return xDesktopWay_ != nullptr ? xDesktopWay_->sTargetWindowF() : QString();
+        x.sTarget = OnMeasTarget();
+    else if (xDesktopWay_ != nullptr)
+        x.iTargetWindow = xDesktopWay_->iTargetWindowF();
 }
 
 void TfmMain::MeasOutcomeP(const TReadingOutcome& x)
 {
-    switch (x.eFate) {
-    case TReadingFate::Typed:
-        MeasStatusP(x.sTyped);
-        break;
-    case TReadingFate::Refused:
-        VxLogP(x.sReason);
-        MeasStatusP(x.sReason);
-        TNAStateP(TTNAState::tsError);
-        FlyOutP(x.sReason);
-        break;
-    case TReadingFate::OwnWindow:
-        VxLogP(TfrVxMqttGui::sOwnWindowText);
-        MeasStatusP(TfrVxMqttGui::sOwnWindowText);
-        break;
-    case TReadingFate::NoAnswer:
-        VxLogErrorP(x.sReason);
-        MeasStatusP(x.sReason);
-        TNAStateP(TTNAState::tsError);
-        FlyOutP(x.sReason);
-        break;
-    case TReadingFate::Retained:
-    case TReadingFate::TypingOff:
-    case TReadingFate::Requested:
-        break;
-    }
-    if (x.fLate)
-        VxLogP(u"Messwert %1 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s.arg(
-            QLocale().toString(x.iSinceRequestMs / 1000.0, 'f', 1)));
-    AuditP(x);
+    xReporter_->PostP(x);
 }
 
-void TfmMain::AuditP(const TReadingOutcome& x)
+void TfmMain::ReporterWireP()
 {
-    // After the keys: the file never delays a reading. Its failure costs the line, with a log
-    // and status line once until it works again.
-    if (xAudit_ == nullptr)
-        return;
-    try {
-        xAudit_->WriteP(x);
-        if (fAuditFailed_) {
-            fAuditFailed_ = false;
-            VxLogP(u"Protokolldatei wird wieder geschrieben: "_s + xAudit_->sPathF(x.xAt.date()));
-        }
-    } catch (const Exception& e) {
-        if (!fAuditFailed_) {
-            fAuditFailed_ = true;
-            const QString sLine = u"Protokolldatei nicht geschrieben: "_s + e.Message();
+    TOutcomeReporter& r = *xReporter_;
+    r.OnLog = [](const QString& sLine, bool fError) {
+        if (fError)
             VxLogErrorP(sLine);
-            MeasStatusP(sLine);
-        }
-    }
+        else
+            VxLogP(sLine);
+    };
+    r.OnStatus = [this](const QString& sText) { MeasStatusP(sText); };
+    r.OnErrorState = [this] { TNAStateP(TTNAState::tsError); };
+    r.OnFlyOut = [this](const QString& sText) { FlyOutP(sText); };
+    r.OnTargetName = [this](std::uint64_t iWindow) {
+        return xDesktopWay_ != nullptr ? xDesktopWay_->sTargetWindowNameF(iWindow) : QString();
+    };
 }
 
 void TfmMain::FlyOutP(const QString& sText)
@@ -1039,11 +1014,10 @@ void TfmMain::edPaceChange()
 
 void TfmMain::cbxAuditClick()
 {
-    fAuditFailed_ = false;
     if (cbxAudit->isChecked())
-        xAudit_ = std::make_unique<TAuditFile>(sDataDir);
+        xReporter_->SetAuditDirP(sDataDir);
     else
-        xAudit_.reset();
+        xReporter_->SetAuditOffP();
 }
 
 void TfmMain::OptionsLoadP()
@@ -1096,7 +1070,18 @@ bool TfmMain::fOwnWindowActiveF() const
 
 void TfmMain::MeasBlinkP()
 {
-    BlinkP();
+    // The tray icon's new picture is work for the tray's host too: after the keys' turn.
+    xReporter_->PostP([this] { BlinkP(); });
+}
+
+TAuditFile* TfmMain::xAuditF() const
+{
+    return xReporter_->xAuditF();
+}
+
+int TfmMain::iReportsQueuedF() const
+{
+    return xReporter_->iQueuedF();
 }
 
 void TfmMain::MeasStatusP(const QString& sText)

@@ -28,6 +28,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TAuditFile;
+class TOutcomeReporter;
 class TMqttPassword;
 class TTlsKeyPassphrase;
 class QToolButton;
@@ -198,7 +199,9 @@ public:
     // The fly-out (messages the user must see with the window in the tray).
     TfmVxFlyStack* xFlyOutF() const { return fmFly.data(); }
     // The audit file; nullptr while it is switched off.
-    TAuditFile* xAuditF() const { return xAudit_.get(); }
+    TAuditFile* xAuditF() const;
+    // Records and work of MeasOutcomeP and MeasBlinkP that wait for the event loop's turn.
+    int iReportsQueuedF() const;
 
     // The measurement frame's view of the window.
     QString sMeasMacF() const override;
@@ -206,7 +209,7 @@ public:
     TReadingRules MeasRulesF() const override;
     TReadingPace MeasPaceF() const override;
     int iMeasAnswerMsF() const override;
-    QString sMeasTargetF() const override;
+    void MeasTargetP(TReadingOutcome& x) const override;
     // The record of a reading or request: the log and the status line, the audit file, and for
     // a refused reading or an unanswered request the error icon and a fly-out.
     void MeasOutcomeP(const TReadingOutcome& x) override;
@@ -265,14 +268,14 @@ private:
     // link, which is read as the link reads it).
     void OptionsLoadP();
     void OptionsSaveP();
-    // The record's line in the audit file, while it is switched on.
-    void AuditP(const TReadingOutcome& x);
+    // Where MeasOutcomeP's records go once the event loop had a turn: log, status line, icon,
+    // fly-out and audit file.
+    std::unique_ptr<TOutcomeReporter> xReporter_;
+    void ReporterWireP();
     // Shows sText in the fly-out, the tray's way to reach a user whose window is hidden.
     void FlyOutP(const QString& sText);
 
-    std::unique_ptr<TAuditFile> xAudit_;
     bool fPaceSetting_ = false;
-    bool fAuditFailed_ = false; // the last line failed (reported once until one works)
     bool fMainDestroyed_ = false;
     TDesktopWay* xDesktopWay_ = nullptr;
     QString sDesktopStatus_;

@@ -56,10 +56,20 @@ public:
     // A source of the desktop's keys, or nullptr with the reason in sWhyNot.
     virtual std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) = 0;
 
-    // The window that has the keyboard focus now, "title (class)", as the audit file names the
-    // target of a reading; empty where the desktop does not tell one program another's window
-    // (Wayland).
-    virtual QString sTargetWindowF() { return {}; }
+    // The window that has the keyboard focus now, as the desktop's handle of it (0: unknown, and
+    // where the desktop does not tell one program another's window, as on Wayland), named later
+    // by sTargetWindowNameF: right after a reading's keys the program asks only for the handle,
+    // one question to the display server instead of the several its name takes.
+    virtual std::uint64_t iTargetWindowF() { return 0; }
+    // "title (class)" of the window iTargetWindowF gave, as the audit file names the target of a
+    // reading; empty where unknown or when the window has gone meanwhile.
+    virtual QString sTargetWindowNameF(std::uint64_t iWindow)
+    {
+        static_cast<void>(iWindow);
+        return {};
+    }
+    // Both at once.
+    QString sTargetWindowF() { return sTargetWindowNameF(iTargetWindowF()); }
 
     // Later changes of the way (ready, refused, lost, back), one line for log and status.
     std::function<void(const QString& sLine)> OnStateChanged;

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // The most characters a reading may have (after trimming); a longer one is refused.
@@ -73,6 +74,9 @@ struct TReadingOutcome
     QString sTyped;   // the value typed (after conversion), without the key after it
     TKeyAfter eKeyAfter = TKeyAfter::None;
     QString sTarget; // the focused window: "title (class)"; empty where unknown
+    // The desktop's handle of the window focused right after the keys (0: unknown), for sTarget
+    // to be filled when the record is reported.
+    std::uint64_t iTargetWindow = 0;
     TReadingFate eFate = TReadingFate::Typed;
     QString sReason;             // Refused, NoAnswer: the German reason
     qint64 iSinceRequestMs = -1; // an answer: time since its request; -1: no request waited

@@ -247,7 +247,7 @@ void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQT
         throw;
     }
     // Asked after the keys: the question to the display server must not delay them.
-    x.sTarget = xHost->sMeasTargetF();
+    xHost->MeasTargetP(x);
     OutcomeP(x);
 }
 
@@ -294,7 +294,7 @@ void TfrVxMqttGui::TypeStepP()
         sKeysLeft_.clear();
     }
     if (sKeysLeft_.isEmpty()) {
-        xTyping_.sTarget = xHost->sMeasTargetF();
+        xHost->MeasTargetP(xTyping_);
         OutcomeP(xTyping_);
         if (Queue_.empty()) {
             fTyping_ = false;

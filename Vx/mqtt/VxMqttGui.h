@@ -40,8 +40,10 @@ public:
     virtual TReadingPace MeasPaceF() const = 0;
     // How long a request waits for its reading before it counts as unanswered; 0: no watchdog.
     virtual int iMeasAnswerMsF() const = 0;
-    // The window that has the keyboard focus, "title (class)"; empty where unknown.
-    virtual QString sMeasTargetF() const = 0;
+    // Right after a reading's keys: the window that has the keyboard focus into x, as the
+    // desktop's handle (x.iTargetWindow, named when the record is reported) or its name
+    // (x.sTarget) where the host knows it at once.
+    virtual void MeasTargetP(TReadingOutcome& x) const = 0;
     // The program's own window is the active one (nothing may be typed into it).
     virtual bool fOwnWindowActiveF() const = 0;
     // Blinks the tray icon.

@@ -23,9 +23,14 @@ std::shared_ptr<TKeyInjector> TX11DesktopWay::xInjectorF()
     return xInjector_;
 }
 
-QString TX11DesktopWay::sTargetWindowF()
+std::uint64_t TX11DesktopWay::iTargetWindowF()
 {
-    return xFocus_ ? xFocus_->sTargetF() : QString();
+    return xFocus_ ? xFocus_->iFocusF() : 0;
+}
+
+QString TX11DesktopWay::sTargetWindowNameF(std::uint64_t iWindow)
+{
+    return xFocus_ ? xFocus_->sNameF(iWindow) : QString();
 }
 
 std::unique_ptr<QObject> TX11DesktopWay::xKeySourceF(TKeyProc KeyProc, QString& sWhyNot)

@@ -19,7 +19,8 @@ public:
     std::shared_ptr<TKeyInjector> xInjectorF() override;
     std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
     // Under a Wayland compositor none: XWayland knows only its own windows' focus.
-    QString sTargetWindowF() override;
+    std::uint64_t iTargetWindowF() override;
+    QString sTargetWindowNameF(std::uint64_t iWindow) override;
 
 private:
     std::shared_ptr<TXTypingInjector> xInjector_;

@@ -59,14 +59,22 @@ TX11FocusedWindow::~TX11FocusedWindow()
         XCloseDisplay(xDisplay_);
 }
 
-QString TX11FocusedWindow::sTargetF() const
+std::uint64_t TX11FocusedWindow::iFocusF() const
 {
     if (xDisplay_ == nullptr)
-        return QString();
-    const TErrorGuard xGuard(xDisplay_);
+        return 0;
     Window w = None;
     int iRevert = 0;
     XGetInputFocus(xDisplay_, &w, &iRevert);
+    return w == PointerRoot ? 0 : w;
+}
+
+QString TX11FocusedWindow::sNameF(std::uint64_t iWindow) const
+{
+    if (xDisplay_ == nullptr || iWindow == 0)
+        return QString();
+    const TErrorGuard xGuard(xDisplay_);
+    auto w = static_cast<Window>(iWindow);
     const Atom aNetName = XInternAtom(xDisplay_, "_NET_WM_NAME", False);
     const Atom aUtf8 = XInternAtom(xDisplay_, "UTF8_STRING", False);
     // Up from the focus to the first window with a class: the application's top-level window.

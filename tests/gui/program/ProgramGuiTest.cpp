@@ -185,6 +185,12 @@ protected:
 
     QString sTypedF() { return sTypedTextF(xKeys->xView, std::exchange(xKeys->Sent, {})); }
     QString sLogF() const { return fm->frMqtt->mmo->toPlainText(); }
+    // The records of what was delivered so far reported (log, status line, icon, audit file):
+    // the window reports them once the event loop had a turn.
+    void ReportedP()
+    {
+        ASSERT_TRUE(TestSupport::fWaitForF([&] { return fm->iReportsQueuedF() == 0; }, 5000));
+    }
 
     // The program's own window is never active while a reading should be typed.
     void OtherWindowActiveP()
@@ -934,6 +940,7 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         xItem->edValue->setText(u"alt"_s);
         // the codec trims the ends, so the control character stands inside the payload
         Link->FeedP(PublishF(sValueTopic, c.sPayload));
+        ReportedP();
         EXPECT_EQ(sTypedF(), c.sTyped);
         if (c.sTyped.isEmpty()) {
             EXPECT_TRUE(fm->edStat->text().startsWith(c.sStatus)) << fm->edStat->text().toStdString();
@@ -962,7 +969,9 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     fm->cbxResAddCr->setChecked(false);
     fm->hide();
     Link->FeedP(PublishF(sValueTopic, u"0.12"_s));
+    ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"-3.000"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"0,12-3"_s);
     fm->show();
     QApplication::processEvents();
@@ -974,6 +983,7 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     // A refusal while hidden is what the line tells; the item keeps the last value typed.
     fm->hide();
     Link->FeedP(PublishF(sValueTopic, u"abc"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     fm->show();
     QApplication::processEvents();
@@ -991,16 +1001,19 @@ TEST_F(ProgramGui, WhatIsNotTyped)
 
     // retained: shown in the item, not typed, status unchanged
     Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_EQ(fm->edStat->text(), u"vorher"_s);
 
     // a suffix that matches the item only without regard to case
     Link->FeedP(PublishF(u"velm/AB:CD:EF:01:02:03/Digimatic/Value"_s, u"9.6"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
 
     // "Messwert als Tastatureingabe weitergeben" unticked
     fm->cbxResToKey->setChecked(false);
     Link->FeedP(PublishF(sValueTopic, u"9.7"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     fm->cbxResToKey->setChecked(true);
 
@@ -1008,6 +1021,7 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     QApplication::setActiveWindow(fm);
     ASSERT_EQ(QApplication::activeWindow(), fm);
     Link->FeedP(PublishF(sValueTopic, u"9.8"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_EQ(fm->edStat->text(), u"Kein Senden an eigenes Fenster"_s);
     EXPECT_TRUE(sLogF().contains(u"|Kein Senden an eigenes Fenster"_s));
@@ -1016,6 +1030,7 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     // and then a reading that is typed
     OtherWindowActiveP();
     Link->FeedP(PublishF(sValueTopic, u"9.9"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"9.9"_s);
 }
 
@@ -1045,6 +1060,7 @@ TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
         GoOnlineP();
         OtherWindowActiveP();
         Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+        ReportedP();
         EXPECT_EQ(sTypedF(), c.sTyped);
         if (!c.sLog.isEmpty()) {
             EXPECT_TRUE(sLogF().contains(c.sLog)) << sLogF().toStdString();
@@ -1078,11 +1094,14 @@ TEST_F(ProgramGui, TextReadingsWhereAllowed)
     fm->cbxMeasText->setChecked(true);
     for (const QString& s : {u"hello world"_s, u"=1+1"_s, u"-0.5"_s}) {
         Link->FeedP(PublishF(sValueTopic, s));
+        ReportedP();
         EXPECT_EQ(sTypedF(), s);
     }
     // still short, still without control characters
     Link->FeedP(PublishF(sValueTopic, QString(33, u'x')));
+    ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"a\x1b"_s + u"b"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_TRUE(sLogF().contains(u"länger als 32 Zeichen"_s) && sLogF().contains(u"enthält Steuerzeichen: a<1B>b"_s))
         << sLogF().toStdString();
@@ -1114,6 +1133,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     };
     for (const QString& s : {u"1.5"_s, u"22"_s})
         Link->FeedP(PublishF(sValueTopic, s));
+    ReportedP();
     TakeP();
     EXPECT_EQ(Keys.sText, u"1"_s) << "the first key at once, the rest from the event loop";
     EXPECT_TRUE(fm->frMqtt->fTypingBusyF());
@@ -1121,12 +1141,15 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     // one arriving meanwhile waits for the others
     for (int i = 0; i < 30; ++i) {
         xClock.AdvanceP(1);
+        ReportedP();
         TakeP();
     }
     Link->FeedP(PublishF(sValueTopic, u"-3"_s));
+    ReportedP();
     TakeP();
     for (int i = 0; i < 1000 && fm->frMqtt->fTypingBusyF(); ++i) {
         xClock.AdvanceP(1);
+        ReportedP();
         TakeP();
     }
     EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
@@ -1145,6 +1168,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     fm->cbPace->setCurrentIndex(0);
     Q_EMIT fm->cbPace->activated(0);
     Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"4.5\r"_s);
     EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
 }
@@ -1156,11 +1180,14 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     OtherWindowActiveP();
     ASSERT_NE(fm->xFlyOutF(), nullptr);
     fm->frMqtt->MeasRequestP();
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
     xClock.AdvanceP(4999);
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
     EXPECT_NE(fm->eTNAStateF(), TTNAState::tsError);
     xClock.AdvanceP(1);
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::NoAnswer);
     const QString sNoAnswer = u"Kein Messwert 5,0 s nach der Anforderung"_s;
     EXPECT_EQ(fm->eTNAStateF(), TTNAState::tsError);
@@ -1171,7 +1198,9 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
 
     // the answer comes late: typed, and logged with its delay
     xClock.AdvanceP(2250);
+    ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"7.5"_s);
     EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 7250);
     EXPECT_TRUE(fm->frMqtt->xLastOutcome.fLate);
@@ -1180,24 +1209,32 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
 
     // an answer in time: its delay, no report
     fm->frMqtt->MeasRequestP();
+    ReportedP();
     xClock.AdvanceP(300);
+    ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"7.6"_s));
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 300);
     EXPECT_FALSE(fm->frMqtt->xLastOutcome.fLate);
     xClock.AdvanceP(10000);
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Typed);
     EXPECT_EQ(fm->xFlyOutF()->Items().size(), 1u);
 
     // a reading without request has no delay; 0 switches the watchdog off
     Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, -1);
     fm->edAnswerS->setText(u"0"_s);
     fm->frMqtt->MeasRequestP();
+    ReportedP();
     xClock.AdvanceP(60000);
+    ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
 
     // a refused reading raises the fly-out as well
     Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
+    ReportedP();
     ASSERT_EQ(fm->xFlyOutF()->Items().size(), 2u);
     EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), u"Messwert nicht getippt, keine Zahl: =1+1"_s);
 }
@@ -1211,6 +1248,7 @@ TEST_F(ProgramGui, FlyOutKeepsTheNewestMessagesAndAClickClosesIt)
     ASSERT_NE(xFly, nullptr);
     for (int i = 1; i <= 7; ++i)
         Link->FeedP(PublishF(sValueTopic, u"x"_s + QString::number(i)));
+    ReportedP();
     const QStringList Shown = xFly->MessagesF();
     ASSERT_EQ(Shown.size(), TfmFlyMessages::iMessagesKept);
     EXPECT_EQ(Shown.front(), u"Messwert nicht getippt, keine Zahl: x7"_s) << "newest on top";
@@ -1251,13 +1289,16 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     Link->FeedP(PublishF(sValueTopic, u"9.6"_s)); // own window
     OtherWindowActiveP();
     fm->frMqtt->MeasRequestP();
+    ReportedP();
     xClock.AdvanceP(120);
+    ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"9.7"_s));  // typed, an answer
     Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
     fm->cbxResToKey->setChecked(false);
     Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
     fm->cbxHotkeyMeas->setChecked(false);
     EXPECT_THROW(fm->RequestReadingP(), ERequestRefused); // a request from outside, refused
+    ReportedP();
 
     QFile xFile(sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
     ASSERT_TRUE(xFile.open(QIODevice::ReadOnly)) << xFile.fileName().toStdString();
@@ -1297,9 +1338,11 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
         sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s;
     ASSERT_TRUE(QDir().mkpath(sPath));
     Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    ReportedP();
     EXPECT_TRUE(fm->edStat->text().startsWith(u"Protokolldatei nicht geschrieben: "_s))
         << fm->edStat->text().toStdString();
     Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"1.52.5"_s);
     // once, not for every reading
     const QString sFailed = u"ERROR: Protokolldatei nicht geschrieben: "_s + QDir::toNativeSeparators(sPath);
@@ -1307,6 +1350,7 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     // the folder gone, the next line is written, and the log says so
     ASSERT_TRUE(QDir(sPath).removeRecursively());
     Link->FeedP(PublishF(sValueTopic, u"3.5"_s));
+    ReportedP();
     EXPECT_EQ(sTypedF(), u"3.5"_s);
     EXPECT_TRUE(sLogF().contains(u"Protokolldatei wird wieder geschrieben: "_s + sPath)) << sLogF().toStdString();
     QFile xFile(sPath);
@@ -1319,6 +1363,7 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     fm->cbxAudit->setChecked(false);
     EXPECT_EQ(fm->xAuditF(), nullptr);
     Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    ReportedP();
     ASSERT_TRUE(xFile.seek(0));
     EXPECT_EQ(QString::fromUtf8(xFile.readAll()), sText);
 }
