@@ -11,7 +11,7 @@
 //   the broker, the X server and the receiver take by themselves on this machine.
 // Then the program's resident memory and CPU time while idle.
 //
-// Usage: bench_e2e [READINGS] [IDLE_SECONDS] [PAUSE_MS]   (defaults 300, 60 and 0)
+// Usage: bench_e2e [READINGS] [IDLE_SECONDS] [PAUSE_MS] [WINDOW]   (defaults 300, 60, 0, tray)
 // PAUSE_MS between readings lets the machine fall idle in between, as it does between the
 // readings of a measuring station; 0 sends the next reading as soon as one has arrived.
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     TE2eDesktop xDesk(QString::fromUtf8(TESSARO_PROGRAM), QString::fromUtf8(TESSARO_RECEIVER_BARE));
     if (!xDesk.fKeyboardLayoutF(u"us"_s) || !xDesk.fStartTrayF() || !xDesk.fStartBrokerF())
         return 1;
-    WriteBenchIniP(xDesk);
+    WriteBenchIniP(xDesk, xArgs);
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;
 

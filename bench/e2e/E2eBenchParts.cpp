@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
@@ -266,10 +267,13 @@ TBenchArgs BenchArgsF(int argc, char** argv)
         x.iIdleS = std::max(0, std::atoi(argv[2]));
     if (argc > 3)
         x.iPauseMs = std::max(0, std::atoi(argv[3]));
+    if (argc > 4)
+        x.fWindowShown = std::string_view(argv[4]) == "shown";
     return x;
 }
 
-void WriteBenchIniP(TE2eDesktop& xDesk)
+void WriteBenchIniP(TE2eDesktop& xDesk, const TBenchArgs& xArgs)
 {
-    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}});
+    xDesk.WriteIniP({{u"cbxResAddCr"_s, u"1"_s}, {u"cbxMeasConvert"_s, u"0"_s}, {u"cbxResToKey"_s, u"1"_s}},
+                    !xArgs.fWindowShown);
 }

@@ -33,11 +33,15 @@ struct TBenchArgs
     int iReadings = 300;
     int iIdleS = 60;
     int iPauseMs = 0;
+    // WINDOW "shown": the program's window stays open beside the receiver (not focused) instead
+    // of in the tray, so its status line and pages repaint at every reading.
+    bool fWindowShown = false;
 };
 TBenchArgs BenchArgsF(int argc, char** argv);
 
-// The program's settings in every benchmark: readings typed as they come, with Enter.
-void WriteBenchIniP(TE2eDesktop& xDesk);
+// The program's settings in every benchmark: readings typed as they come, with Enter; the
+// window in the tray unless xArgs asks for it shown.
+void WriteBenchIniP(TE2eDesktop& xDesk, const TBenchArgs& xArgs);
 
 // A libmosquitto publisher without a network thread of its own: the publish call writes the
 // packet to the socket itself, so the time stamp taken right before it is the publication

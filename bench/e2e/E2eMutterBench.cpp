@@ -12,7 +12,7 @@
 //
 // Then the program's resident memory and CPU time while idle.
 //
-// Usage: tests/support/with-portal.sh [--layouts de] bench_e2e_mutter [READINGS] [IDLE_SECONDS] [PAUSE_MS]
+// Usage: tests/support/with-portal.sh [--layouts de] bench_e2e_mutter [READINGS] [IDLE_SECONDS] [PAUSE_MS] [WINDOW]
 //        (defaults 300, 60 and 0)
 
 #include "bench/e2e/E2eBenchParts.h"
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     // The portal is on the session's bus.
     xDesk.ProgramEnv[u"DBUS_SESSION_BUS_ADDRESS"_s] = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
-    WriteBenchIniP(xDesk);
+    WriteBenchIniP(xDesk, xArgs);
     // The receiver opens last and has the focus.
     if (!xDesk.fStartProgramF() || !xDesk.fStartReceiverF())
         return 1;

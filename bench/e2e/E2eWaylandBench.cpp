@@ -11,7 +11,7 @@
 // the program's resident memory and CPU time while idle. The figure of the same road under X is bench_e2e
 // (tests/support/with-xvfb.sh build/<preset>/bin/bench_e2e), its Qt receiver pass the one to compare.
 //
-// Usage: bench_e2e_wayland [READINGS] [IDLE_SECONDS] [PAUSE_MS]   (defaults 300, 60 and 0)
+// Usage: bench_e2e_wayland [READINGS] [IDLE_SECONDS] [PAUSE_MS] [WINDOW]   (defaults 300, 60, 0, tray)
 
 #include "bench/e2e/E2eBenchParts.h"
 #include "tests/e2e/support/E2eDesktop.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     xDesk.ProgramEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
     xDesk.ProgramEnv[u"DBUS_SESSION_BUS_ADDRESS"_s] = xTray.sBusAddressF();
     xDesk.ReceiverEnv[u"QT_QPA_PLATFORM"_s] = u"wayland"_s;
-    WriteBenchIniP(xDesk);
+    WriteBenchIniP(xDesk, xArgs);
     // The receiver keeps the size it asks for (400 x 60), as under X, where no window manager
     // runs: sway would tile it over the whole output, and every key's repaint of a window 14
     // times as large, rendered in software on the headless output, would be measured with it.
@@ -147,8 +147,7 @@ int main(int argc, char** argv)
             return;
         MeasureP(xDesk, xPub, x.sTopic, sBenchValueF(0), xArgs.iPauseMs, nullptr);
         fBlockUntilF([] { return false; }, iHandOverMs);
-        TestSupport::fWaitForF([] { return TestSupport::RunF(u"pgrep"_s, {u"-x"_s, u"xkbcomp"_s}).iExit == 1; },
-                               10000);
+        TestSupport::fWaitForF([] { return TestSupport::RunF(u"pgrep"_s, {u"-x"_s, u"xkbcomp"_s}).iExit == 1; }, 10000);
     };
     // A reading that answers the user's hotkey comes this long after the key at the soonest; the
     // key's own keymap hand-over (to the focused window and to the program) is over by then.
