@@ -575,6 +575,23 @@ TEST_F(ProgramGui, UnusableSettingsAreNamedInTheLogAndTheSoundValueIsShownAndWri
     }
 }
 
+TEST_F(ProgramGui, AStartAndAnEndWithoutChangesLeaveTheSettingsFileAsItWas)
+{
+    const QString sIni = u"[General]\nMinimize=0\n\n\n[Main]\nedBaseTopic1st=velm\nedToken2nd=AB:CD:EF:01:02:03\n"
+                         u"edMqttServer=broker.test\nedMqttPort=1884\ncbxResToKey=1\ncbxResAddCr=0\ncbxHotkeyMeas=1\n"
+                         u"cbxMeasConvert=1\nedKeystrokeMs=0\nedHotkey=F9\nedMqttUser=messplatz\ncbxMeasText=0\n"
+                         u"edKeyDelayMs=30\nedKeyAfterPauseMs=150\nedAnswerS=5\ncbxAudit=1\ncbKeyAfter=Tab\n"
+                         u"cbxMqttTls=0\nedMqttCaFile=\nedMqttCertFile=\nedMqttKeyFile=\ncbxMqttV311=1\n\n\n"
+                         u"[Desktop]\nRestoreToken=token-1\n"_s;
+    CreateP(sIni);
+    fm->close(); // to the tray, which writes the options
+    QApplication::processEvents();
+    EXPECT_EQ(sIniTextF(), sIni);
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_EQ(sIniTextF(), sIni);
+}
+
 TEST_F(ProgramGui, NoSecretStoreTheDefaultPasswordAppliesAndTheLogSaysSo)
 {
     CreateP();
