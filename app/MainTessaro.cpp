@@ -8,6 +8,7 @@
 #include "app/AVxMain.h"
 #include "app/AuditFile.h"
 #include "app/FlyMessages.h"
+#include "app/OptionsPage.h"
 #include "app/OutcomeReporter.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
@@ -24,22 +25,12 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QValidator>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -50,63 +41,6 @@ TfmMain* fmMain = nullptr;
 
 namespace {
 
-// The controls of the options page take the window's font themselves: under the application's
-// style sheet a page's children do not inherit it.
-QLabel* xLabelF(QWidget* xParent, const QString& sName, const QString& sCaption)
-{
-    auto* lb = new QLabel(sCaption, xParent);
-    lb->setObjectName(sName);
-    lb->setFont(xParent->window()->font());
-    return lb;
-}
-
-QLineEdit* xEditF(QWidget* xParent, const QString& sName, const QString& sText, int iMinChars = 0)
-{
-    auto* ed = new QLineEdit(sText, xParent);
-    ed->setObjectName(sName);
-    ed->setFont(xParent->window()->font());
-    if (iMinChars > 0)
-        ed->setMinimumWidth(ed->fontMetrics().horizontalAdvance(QString(iMinChars, u'0')) + 12);
-    return ed;
-}
-
-QCheckBox* xCheckF(QWidget* xParent, const QString& sName, const QString& sCaption, bool fChecked)
-{
-    auto* cbx = new QCheckBox(sCaption, xParent);
-    cbx->setObjectName(sName);
-    cbx->setFont(xParent->window()->font());
-    cbx->setChecked(fChecked);
-    return cbx;
-}
-
-QGroupBox* xGroupF(QWidget* xParent, const QString& sName, const QString& sCaption)
-{
-    auto* gb = new QGroupBox(sCaption, xParent);
-    gb->setObjectName(sName);
-    gb->setFont(xParent->window()->font());
-    return gb;
-}
-
-// Controls side by side in one row of a group's form.
-QWidget* xRowOfF(QWidget* xParent, std::initializer_list<QWidget*> Controls)
-{
-    auto* w = new QWidget(xParent);
-    auto* xLayout = new QHBoxLayout(w);
-    xLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* x : Controls)
-        xLayout->addWidget(x);
-    xLayout->addStretch(1);
-    return w;
-}
-
-// Lets into the MAC edit only what fMacUsableF allows.
-class TMacValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& sInput, int&) const override { return fMacUsableF(sInput) ? Acceptable : Invalid; }
-};
-
 // The window's font: 8 points, a condensed face where the desktop has one. The layouts of the
 // options page give every caption the room it needs in whatever font comes.
 QFont xOptionsFontF(QFont xFont)
@@ -114,32 +48,6 @@ QFont xOptionsFontF(QFont xFont)
     xFont.setPointSize(8);
     xFont.setStretch(QFont::SemiCondensed);
     return xFont;
-}
-
-// The presets of the typing pace: caption, delay between keys, pause before the key after the
-// value. The last entry stands for values set by hand.
-struct TPacePreset
-{
-    const char16_t* sCaption;
-    int iKeyDelayMs;
-    int iKeyAfterPauseMs;
-};
-constexpr TPacePreset PacePresets[] = {
-    {u"Alles auf einmal", 0, 0},
-    {u"Zügig (10 ms je Taste)", 10, 50},
-    {u"Fernzugriff, Citrix (30 ms je Taste)", 30, 150},
-    {u"Langsam (80 ms je Taste)", 80, 300},
-};
-constexpr char16_t sPaceOwn[] = u"Eigene Werte";
-
-// The keys after the value, in the order of the combo box.
-constexpr TKeyAfter KeysAfter[] = {TKeyAfter::Enter, TKeyAfter::Tab, TKeyAfter::None};
-
-int iMsOfEditF(const QLineEdit* ed, int iMax)
-{
-    bool fOk = false;
-    const int i = ed->text().toInt(&fOk);
-    return fOk ? std::clamp(i, 0, iMax) : 0;
 }
 
 // The shortcut's name and text at the desktop.
@@ -195,247 +103,57 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     sbxOptions->setFrameShape(QFrame::NoFrame);
     sbxOptions->setWidgetResizable(true);
     SetAlignP(sbxOptions, TAlign::alClient);
-    pnlOptions = new QWidget();
-    pnlOptions->setObjectName(u"pnlOptions"_s);
+    pnlOptions = new TOptionsPage(cbxMinimize, sbxOptions);
     sbxOptions->setWidget(pnlOptions);
-    QWidget* p = pnlOptions;
-    auto* xPage = new QGridLayout(p);
-    xPage->setContentsMargins(6, 4, 6, 4);
-    cbxMinimize->setParent(p);
-    xPage->addWidget(cbxMinimize, 0, 0, 1, 2);
-    // Two columns of groups, each filled from the top.
-    auto* xLeft = new QVBoxLayout();
-    auto* xRight = new QVBoxLayout();
-    xPage->addLayout(xLeft, 1, 0);
-    xPage->addLayout(xRight, 1, 1);
-
-    // The broker.
-    gbxBroker = xGroupF(p, u"gbxBroker"_s, u"MQTT-Broker"_s);
-    frmBroker = new QFormLayout(gbxBroker);
-    lbMqttServer = xLabelF(gbxBroker, u"lbMqttServer"_s, u"MQTT Server"_s);
-    edMqttServer = xEditF(gbxBroker, u"edMqttServer"_s, QString(), 16);
-    frmBroker->addRow(lbMqttServer, edMqttServer);
-    lbMqttPort = xLabelF(gbxBroker, u"lbMqttPort"_s, u"MQTT Port"_s);
-    edMqttPort = xEditF(gbxBroker, u"edMqttPort"_s, QString(), 5);
-    edMqttPort->setMaximumWidth(edMqttPort->minimumWidth());
-    lbMqttPortHint = xLabelF(gbxBroker, u"lbMqttPortHint"_s, u"Default: 1883"_s);
-    frmBroker->addRow(lbMqttPort, xRowOfF(gbxBroker, {edMqttPort, lbMqttPortHint}));
-    lbMqttUser = xLabelF(gbxBroker, u"lbMqttUser"_s, u"MQTT Benutzer"_s);
-    edMqttUser = xEditF(gbxBroker, u"edMqttUser"_s, QString::fromUtf16(sDefaultUser), 16);
-    frmBroker->addRow(lbMqttUser, edMqttUser);
-    lbMqttPassword = xLabelF(gbxBroker, u"lbMqttPassword"_s, u"MQTT Passwort"_s);
-    edMqttPassword = xEditF(gbxBroker, u"edMqttPassword"_s, QString::fromUtf16(TMqttPassword::sDefaultPassword), 16);
-    edMqttPassword->setEchoMode(QLineEdit::Password);
-    frmBroker->addRow(lbMqttPassword, edMqttPassword);
-    // The link: TLS and its files, then the protocol level.
-    cbxMqttTls = xCheckF(gbxBroker, u"cbxMqttTls"_s, u"TLS"_s, false);
-    cbxMqttTls->setToolTip(u"Verschlüsselte Verbindung; der Broker muss sich mit einem Zertifikat für seinen Namen "
-                           u"ausweisen."_s);
-    frmBroker->addRow(cbxMqttTls);
-    const auto xFileRowF = [this](QLabel*& lb, QLineEdit*& ed, QToolButton*& btn, const QString& sName,
-                                  const QString& sCaption, const QString& sFilter) {
-        lb = xLabelF(gbxBroker, u"lb"_s + sName, sCaption);
-        ed = xEditF(gbxBroker, u"ed"_s + sName, QString(), 16);
-        btn = new QToolButton(gbxBroker);
-        btn->setObjectName(u"btn"_s + sName);
-        btn->setFont(font());
-        btn->setText(u"…"_s);
-        btn->setToolTip(sCaption + u": Datei wählen"_s);
-        QLineEdit* xEdit = ed;
-        connect(btn, &QToolButton::clicked, this,
-                [this, xEdit, sCaption, sFilter] { MqttPickFileP(xEdit, sCaption, sFilter); });
-        auto* w = new QWidget(gbxBroker);
-        auto* xLayout = new QHBoxLayout(w);
-        xLayout->setContentsMargins(0, 0, 0, 0);
-        xLayout->addWidget(ed, 1);
-        xLayout->addWidget(btn);
-        frmBroker->addRow(lb, w);
-    };
-    const QString sPemFilter = u"Zertifikate (*.pem *.crt *.cer);;Alle Dateien (*)"_s;
-    xFileRowF(lbMqttCaFile, edMqttCaFile, btnMqttCaFile, u"MqttCaFile"_s, u"CA-Zertifikate"_s, sPemFilter);
-    edMqttCaFile->setPlaceholderText(u"die des Systems"_s);
-    xFileRowF(lbMqttCertFile, edMqttCertFile, btnMqttCertFile, u"MqttCertFile"_s, u"Client-Zertifikat"_s, sPemFilter);
-    edMqttCertFile->setPlaceholderText(u"keins"_s);
-    xFileRowF(lbMqttKeyFile, edMqttKeyFile, btnMqttKeyFile, u"MqttKeyFile"_s, u"Client-Schlüssel"_s,
-              u"Schlüssel (*.pem *.key);;Alle Dateien (*)"_s);
-    lbMqttKeyPassphrase = xLabelF(gbxBroker, u"lbMqttKeyPassphrase"_s, u"Schlüssel-Passphrase"_s);
-    edMqttKeyPassphrase = xEditF(gbxBroker, u"edMqttKeyPassphrase"_s, QString(), 16);
-    edMqttKeyPassphrase->setEchoMode(QLineEdit::Password);
-    edMqttKeyPassphrase->setToolTip(
-        u"Wird im Schlüsselbund des Systems gespeichert, nicht in der Einstellungsdatei."_s);
-    frmBroker->addRow(lbMqttKeyPassphrase, edMqttKeyPassphrase);
-    lbMqttLevel = xLabelF(gbxBroker, u"lbMqttLevel"_s, u"Protokoll"_s);
-    cbMqttLevel = new QComboBox(gbxBroker);
-    cbMqttLevel->setObjectName(u"cbMqttLevel"_s);
-    cbMqttLevel->setFont(font());
-    cbMqttLevel->addItems({u"MQTT 3.1"_s, u"MQTT 3.1.1"_s});
-    cbMqttLevel->setToolTip(u"MQTT 3.1.1 für Broker, die MQTT 3.1 nicht mehr annehmen."_s);
-    frmBroker->addRow(lbMqttLevel, cbMqttLevel);
-    xLeft->addWidget(gbxBroker);
-
-    // The instrument and its requests.
-    gbxInstrument = xGroupF(p, u"gbxInstrument"_s, u"Messmittel"_s);
-    frmInstrument = new QFormLayout(gbxInstrument);
-    lbToken2nd = xLabelF(gbxInstrument, u"lbToken2nd"_s, u"MAC Messmittel"_s);
-    edToken2nd = xEditF(gbxInstrument, u"edToken2nd"_s, QString(), 17);
-    // What cannot stand in a topic segment cannot be typed in (see fMacUsableF).
-    edToken2nd->setValidator(new TMacValidator(edToken2nd));
-    frmInstrument->addRow(lbToken2nd, edToken2nd);
-    edBaseTopic1st = xEditF(gbxInstrument, u"edBaseTopic1st"_s, u"velm"_s);
-    edBaseTopic1st->hide();
-    cbxHotkeyMeas = xCheckF(gbxInstrument, u"cbxHotkeyMeas"_s, u"Messwert über Tastaturkürzel anfordern"_s, false);
-    frmInstrument->addRow(cbxHotkeyMeas);
-    frVxKeyboardHotkeyMeas = new TfrVxKeyboardHotkey(gbxInstrument);
-    frVxKeyboardHotkeyMeas->setObjectName(u"frVxKeyboardHotkeyMeas"_s);
-    frVxKeyboardHotkeyMeas->setFont(font());
-    frVxKeyboardHotkeyMeas->edHotkey->setFont(font());
-    frVxKeyboardHotkeyMeas->setMinimumSize(160, 21);
-    lbHotkeyMeas = xLabelF(gbxInstrument, u"lbHotkeyMeas"_s, u"Tastaturkürzel"_s);
-    frmInstrument->addRow(lbHotkeyMeas, frVxKeyboardHotkeyMeas);
-    lbHotkeyGranted = xLabelF(gbxInstrument, u"lbHotkeyGranted"_s, QString());
-    lbHotkeyGranted->setToolTip(u"Das Tastaturkürzel, das die Arbeitsumgebung vergeben hat"_s);
-    lbHotkeyGranted->setWordWrap(true);
-    lbHotkeyGranted->hide();
-    frmInstrument->addRow(lbHotkeyGranted);
-    lbExcelHint = xLabelF(gbxInstrument, u"lbExcelHint"_s,
-                          u"Um Taste festzulegen im Eingabefeld die gewünschte Tastenkombination drücken."_s);
-    Label1 = xLabelF(gbxInstrument, u"Label1"_s, u"Das Tastaturkürzel darf anderweitig nicht belegt sein."_s);
-    for (QLabel* lb : {lbExcelHint, Label1}) {
-        QPalette Pal = lb->palette();
-        Pal.setColor(QPalette::WindowText, Qt::gray);
-        lb->setPalette(Pal);
-        // The style sheet greys hints by this property.
-        lb->setProperty("hint", true);
-        lb->setWordWrap(true);
-        frmInstrument->addRow(lb);
-    }
-    lbAnswerS = xLabelF(gbxInstrument, u"lbAnswerS"_s, u"Antwort erwarten innerhalb [s]"_s);
-    edAnswerS = xEditF(gbxInstrument, u"edAnswerS"_s, u"5"_s, 3);
-    edAnswerS->setMaximumWidth(edAnswerS->minimumWidth());
-    edAnswerS->setValidator(new QIntValidator(0, 600, edAnswerS));
-    edAnswerS->setToolTip(u"Kommt auf eine Anforderung so lange kein Messwert, meldet das Programm es. 0: nie"_s);
-    frmInstrument->addRow(lbAnswerS, edAnswerS);
-    xLeft->addWidget(gbxInstrument);
-
-    // What a reading types.
-    gbxReading = xGroupF(p, u"gbxReading"_s, u"Messwert"_s);
-    frmReading = new QFormLayout(gbxReading);
-    cbxResToKey = xCheckF(gbxReading, u"cbxResToKey"_s, u"Messwert als Tastatureingabe weitergeben"_s, true);
-    frmReading->addRow(cbxResToKey);
-    cbxMeasConvert = xCheckF(gbxReading, u"cbxMeasConvert"_s, u"Dezimalstelle landesspezifisch anpassen"_s, false);
-    cbxMeasConvert->setToolTip(u"Wandelt z.B. von 0.12 in 0,12"_s);
-    frmReading->addRow(cbxMeasConvert);
-    cbxMeasText = xCheckF(gbxReading, u"cbxMeasText"_s, u"Auch Text als Messwert tippen"_s, false);
-    cbxMeasText->setToolTip(u"Sonst wird nur eine Zahl mit höchstens %1 Zeichen getippt; auch Text bleibt auf %1 "
-                            u"Zeichen ohne Steuerzeichen begrenzt."_s.arg(iReadingMaxChars));
-    frmReading->addRow(cbxMeasText);
-    lbKeyAfter = xLabelF(gbxReading, u"lbKeyAfter"_s, u"Taste nach Messwert"_s);
-    cbKeyAfter = new QComboBox(gbxReading);
-    cbKeyAfter->setObjectName(u"cbKeyAfter"_s);
-    cbKeyAfter->setFont(font());
-    cbKeyAfter->addItems({u"Eingabetaste"_s, u"Tabulator"_s, u"keine"_s});
-    cbKeyAfter->setCurrentIndex(2);
-    frmReading->addRow(lbKeyAfter, cbKeyAfter);
-    // Kept beside the combo box for the settings file: "Nach Messwert Eingabetaste senden" of
-    // earlier versions of the program, written as the combo box says.
-    cbxResAddCr = xCheckF(gbxReading, u"cbxResAddCr"_s, u"Nach Messwert Eingabetaste senden"_s, false);
-    cbxResAddCr->hide();
-    lbPace = xLabelF(gbxReading, u"lbPace"_s, u"Tipptempo"_s);
-    cbPace = new QComboBox(gbxReading);
-    cbPace->setObjectName(u"cbPace"_s);
-    cbPace->setFont(font());
-    for (const TPacePreset& x : PacePresets)
-        cbPace->addItem(QString::fromUtf16(x.sCaption));
-    cbPace->addItem(QString::fromUtf16(sPaceOwn));
-    cbPace->setToolTip(u"Fernzugriff, Citrix, virtuelle Maschinen und Formulare im Browser verlieren Tasten, "
-                       u"die alle auf einmal kommen."_s);
-    frmReading->addRow(lbPace, cbPace);
-    lbKeyDelayMs = xLabelF(gbxReading, u"lbKeyDelayMs"_s, u"Pause zwischen Tasten [ms]"_s);
-    edKeyDelayMs = xEditF(gbxReading, u"edKeyDelayMs"_s, u"0"_s, 4);
-    edKeyDelayMs->setMaximumWidth(edKeyDelayMs->minimumWidth());
-    edKeyDelayMs->setValidator(new QIntValidator(0, 1000, edKeyDelayMs));
-    frmReading->addRow(lbKeyDelayMs, edKeyDelayMs);
-    lbKeyAfterPauseMs = xLabelF(gbxReading, u"lbKeyAfterPauseMs"_s, u"Pause vor Taste nach Messwert [ms]"_s);
-    edKeyAfterPauseMs = xEditF(gbxReading, u"edKeyAfterPauseMs"_s, u"0"_s, 4);
-    edKeyAfterPauseMs->setMaximumWidth(edKeyAfterPauseMs->minimumWidth());
-    edKeyAfterPauseMs->setValidator(new QIntValidator(0, 5000, edKeyAfterPauseMs));
-    frmReading->addRow(lbKeyAfterPauseMs, edKeyAfterPauseMs);
-    xRight->addWidget(gbxReading);
-
-    // The audit file.
-    gbxAudit = xGroupF(p, u"gbxAudit"_s, u"Nachweis"_s);
-    frmAudit = new QFormLayout(gbxAudit);
-    cbxAudit = xCheckF(gbxAudit, u"cbxAudit"_s, u"Jeden Messwert in eine Protokolldatei schreiben"_s, true);
-    cbxAudit->setToolTip(u"Eine CSV-Datei je Tag: Zeit, MAC, Topic, Messwert, getippter Text, Zielfenster, Ergebnis"_s);
-    frmAudit->addRow(cbxAudit);
-    lbAuditDirT = xLabelF(gbxAudit, u"lbAuditDirT"_s, u"Ordner"_s);
-    lbAuditDir = xLabelF(gbxAudit, u"lbAuditDir"_s, QString());
-    lbAuditDir->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbAuditDir->setWordWrap(true);
-    frmAudit->addRow(lbAuditDirT, lbAuditDir);
-    xRight->addWidget(gbxAudit);
-
-    xLeft->addStretch(1);
-    xRight->addStretch(1);
-    xPage->setColumnStretch(0, 1);
-    xPage->setColumnStretch(1, 1);
     // The window is as wide as the page needs: no option hides behind a scroll bar.
     sbxOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resize(std::max(width(), p->sizeHint().width() + 24), height());
+    resize(std::max(width(), pnlOptions->sizeHint().width() + 24), height());
+    frVxKeyboardHotkeyMeas = pnlOptions->frVxKeyboardHotkeyMeas;
+    lbHotkeyGranted = pnlOptions->lbHotkeyGranted;
 
-    edKeystrokeMs = xEditF(p, u"edKeystrokeMs"_s, u"0"_s);
-    edKeystrokeMs->hide();
-    lbKeystrokeMs = xLabelF(p, u"lbKeystrokeMs"_s, u"Tastendruck [ms]"_s);
-    lbKeystrokeMs->hide();
     Image1 = new QLabel(pnlVersion);
     Image1->setObjectName(u"Image1"_s);
     Image1->setPixmap(TfmRes::xProgramPixmapF(32));
     Image1->move(240, 17);
     Image1->adjustSize();
 
-    // Tab order of the options page: column by column, as it reads.
-    QWidget* const TabOrder[] = {cbxMinimize,         edMqttServer,      edMqttPort,
-                                 edMqttUser,          edMqttPassword,    cbxMqttTls,
-                                 edMqttCaFile,        btnMqttCaFile,     edMqttCertFile,
-                                 btnMqttCertFile,     edMqttKeyFile,     btnMqttKeyFile,
-                                 edMqttKeyPassphrase, cbMqttLevel,       edBaseTopic1st,
-                                 edToken2nd,          cbxHotkeyMeas,     frVxKeyboardHotkeyMeas->edHotkey,
-                                 edAnswerS,           cbxResToKey,       cbxMeasConvert,
-                                 cbxMeasText,         cbKeyAfter,        cbPace,
-                                 edKeyDelayMs,        edKeyAfterPauseMs, cbxAudit,
-                                 pnlVersion,          edKeystrokeMs};
-    for (std::size_t i = 1; i < std::size(TabOrder); ++i)
-        setTabOrder(TabOrder[i - 1], TabOrder[i]);
+    // Tab order of the options page: column by column, as it reads; the version panel and the
+    // hidden keystroke field after it.
+    pnlOptions->TabOrderP();
+    setTabOrder(pnlOptions->cbxAudit, pnlVersion);
+    setTabOrder(pnlVersion, pnlOptions->edKeystrokeMs);
 
-    for (QLineEdit* ed : {edMqttServer, edMqttPort, edMqttUser, edMqttPassword})
+    // The options value follows every field before the field's own handler runs.
+    TOptionsPage* p = pnlOptions;
+    for (QLineEdit* ed : {p->edBaseTopic1st, p->edToken2nd, p->edMqttServer, p->edMqttPort, p->edMqttUser,
+                          p->edKeystrokeMs, p->frVxKeyboardHotkeyMeas->edHotkey, p->edKeyDelayMs, p->edKeyAfterPauseMs,
+                          p->edAnswerS, p->edMqttCaFile, p->edMqttCertFile, p->edMqttKeyFile})
+        connect(ed, &QLineEdit::textChanged, this, [this] { OptionsTakeP(); });
+    for (QCheckBox* cbx : {p->cbxResToKey, p->cbxResAddCr, p->cbxHotkeyMeas, p->cbxMeasConvert, p->cbxMeasText,
+                           p->cbxAudit, p->cbxMqttTls})
+        connect(cbx, &QCheckBox::toggled, this, [this] { OptionsTakeP(); });
+    for (QComboBox* cb : {p->cbKeyAfter, p->cbMqttLevel})
+        connect(cb, &QComboBox::currentIndexChanged, this, [this] { OptionsTakeP(); });
+    for (QLineEdit* ed : {p->edMqttServer, p->edMqttPort, p->edMqttUser, p->edMqttPassword})
         connect(ed, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
-    connect(edToken2nd, &QLineEdit::textChanged, this, [this] { edToken2ndChange(); });
-    connect(cbxMqttTls, &QCheckBox::toggled, this, [this] { cbxMqttTlsClick(); });
-    for (QLineEdit* ed : {edMqttCaFile, edMqttCertFile, edMqttKeyFile})
-        connect(ed, &QLineEdit::textChanged, this, [this] { MqttLinkChange(); });
-    connect(cbMqttLevel, &QComboBox::currentIndexChanged, this, [this] { MqttLinkChange(); });
+    connect(p->edToken2nd, &QLineEdit::textChanged, this, [this] { edToken2ndChange(); });
+    connect(p, &TOptionsPage::LinkChanged, this, [this] { MqttLinkChange(); });
     // The passphrase counts from the next attempt on (the link's source reads the field); the
     // secret store gets it when the user leaves the field, on minimise and at the end.
-    connect(edMqttKeyPassphrase, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
-    connect(edMqttKeyPassphrase, &QLineEdit::editingFinished, this, [this] {
+    connect(p->edMqttKeyPassphrase, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
+    connect(p->edMqttKeyPassphrase, &QLineEdit::editingFinished, this, [this] {
         if (xKeyPassphrase != nullptr && xKeyPassphrase->fLoadedF())
-            xKeyPassphrase->SaveP(edMqttKeyPassphrase->text());
+            xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text());
     });
-    connect(edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
-    connect(cbKeyAfter, &QComboBox::currentIndexChanged, this, [this] { cbKeyAfterChange(); });
-    connect(cbxResAddCr, &QCheckBox::toggled, this, [this] { cbxResAddCrClick(); });
-    connect(cbPace, &QComboBox::activated, this, [this] { cbPaceChange(); });
-    for (QLineEdit* ed : {edKeyDelayMs, edKeyAfterPauseMs})
-        connect(ed, &QLineEdit::textChanged, this, [this] { edPaceChange(); });
-    connect(cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
+    connect(p->edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
+    connect(p->cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
     // After the frame's own handler, which derives the modifiers and the key from the text.
     connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
 
-    MqttLinkShowP();
-
-    // The frame's login comes from the two edits, asked before every connect.
+    // The frame's login, asked before every connect: the user of the options, the password of
+    // its field (which the secret store fills).
     TfrVxMqttGuiBase::SetCredentialsSourceP([this] {
-        return TMqttCredentials{edMqttUser->text(), edMqttPassword->text()};
+        return TMqttCredentials{Options_.sUser, pnlOptions->edMqttPassword->text()};
     });
 }
 
@@ -551,7 +269,7 @@ void TfmMain::edHotkeyMeasChange()
 void TfmMain::HotkeyRequestP()
 {
     TfrVxMqttGui* xFr = frMqtt.data();
-    if (xFr != nullptr && cbxHotkeyMeas->isChecked())
+    if (xFr != nullptr && Options_.fHotkeyMeas)
         xFr->MeasRequestP();
 }
 
@@ -560,7 +278,7 @@ void TfmMain::RequestReadingP()
     using TReason = ERequestRefused::TReason;
     TfrVxMqttGui* xFr = frMqtt.data();
     std::optional<ERequestRefused> Refusal;
-    if (!cbxHotkeyMeas->isChecked())
+    if (!Options_.fHotkeyMeas)
         Refusal.emplace(TReason::Off,
                         u"Messwert anfordern ist ausgeschaltet (Option „Messwert über Tastaturkürzel anfordern“)."_s);
     else if (xFr == nullptr || xFr->xMqtt == nullptr || !xFr->xMqtt->Online())
@@ -601,15 +319,15 @@ void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
         VxLogP(sLine);
         MeasStatusP(sLine);
     };
-    if (xIni != nullptr)
-        xWay.SetRestoreTokenP(xIni->sReadStringF(u"Desktop"_s, u"RestoreToken"_s, QString()));
+    xWay.SetRestoreTokenP(Options_.sRestoreToken);
     xWay.OnRestoreToken = [this](const QString& sToken) {
         if (xIni == nullptr)
             return;
         // Written through at once: the program may end without an orderly close. A token the
         // file cannot hold (a line break) is not kept.
         try {
-            xIni->WriteStringP(u"Desktop"_s, u"RestoreToken"_s, sToken);
+            StationRestoreTokenWriteP(*xIni, sToken);
+            Options_.sRestoreToken = sToken;
         } catch (const Exception& e) {
             VxLogErrorP(u"Freigabe der Tastatureingabe nicht gespeichert: "_s + e.Message());
         }
@@ -667,15 +385,8 @@ void TfmMain::FormCreate()
     TfmVxMainTnaFly::FormCreate();
     fIniIsGlobalUsed = true;
     xIniGlobal = xIni;
-    xConf = std::make_unique<TRegConfig>(this, false, QString());
-    for (QObject* tC :
-         std::initializer_list<QObject*>{edBaseTopic1st, edToken2nd, edMqttServer, edMqttPort, cbxResToKey, cbxResAddCr,
-                                         cbxHotkeyMeas, cbxMeasConvert, edKeystrokeMs, frVxKeyboardHotkeyMeas->edHotkey,
-                                         edMqttUser, cbxMeasText, edKeyDelayMs, edKeyAfterPauseMs, edAnswerS, cbxAudit})
-        xConf->AddP(tC, QString());
-    xConf->LoadP();
     OptionsLoadP();
-    lbAuditDir->setText(QDir::toNativeSeparators(sDataDir));
+    pnlOptions->lbAuditDir->setText(QDir::toNativeSeparators(sDataDir));
     cbxAuditClick();
     MqttConfigApplyP();
     // The loaded hotkey, or none when the settings have none.
@@ -685,14 +396,14 @@ void TfmMain::FormCreate()
     // reconnect through the edit's change event.
     xPassword = new TMqttPassword(sDataDir, this);
     xPassword->LoadP([this](const QString& sPassword) {
-        if (edMqttPassword->text() != sPassword)
-            edMqttPassword->setText(sPassword);
+        if (pnlOptions->edMqttPassword->text() != sPassword)
+            pnlOptions->edMqttPassword->setText(sPassword);
     });
     // Likewise the key's passphrase, unless the user has typed one meanwhile.
     xKeyPassphrase = new TTlsKeyPassphrase(sDataDir, this);
     xKeyPassphrase->LoadP([this] {
-        if (edMqttKeyPassphrase->text().isEmpty() && !xKeyPassphrase->sPassphraseF().isEmpty())
-            edMqttKeyPassphrase->setText(xKeyPassphrase->sPassphraseF());
+        if (pnlOptions->edMqttKeyPassphrase->text().isEmpty() && !xKeyPassphrase->sPassphraseF().isEmpty())
+            pnlOptions->edMqttKeyPassphrase->setText(xKeyPassphrase->sPassphraseF());
     });
 }
 
@@ -704,12 +415,11 @@ void TfmMain::FormDestroy()
     TfmVxMainTnaFly::FormDestroy();
     HookRemoveP();
     if (xPassword)
-        xPassword->SaveP(edMqttPassword->text(), true);
+        xPassword->SaveP(pnlOptions->edMqttPassword->text(), true);
     // Before the store answered it may hold another passphrase than the empty field.
     if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
-        xKeyPassphrase->SaveP(edMqttKeyPassphrase->text(), true);
+        xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text(), true);
     OptionsSaveP();
-    xConf.reset();
     // The records still queued are reported while the window and its log exist.
     xReporter_->FlushP();
     xReporter_->SetAuditOffP();
@@ -730,13 +440,11 @@ void TfmMain::tmInitTimer()
 void TfmMain::AppMinimizeP(QObject* Sender)
 {
     TfmVxMainTnaFly::AppMinimizeP(Sender);
-    if (xConf)
-        xConf->SaveP();
     OptionsSaveP();
     if (xPassword)
-        xPassword->SaveP(edMqttPassword->text());
+        xPassword->SaveP(pnlOptions->edMqttPassword->text());
     if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
-        xKeyPassphrase->SaveP(edMqttKeyPassphrase->text());
+        xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text());
 }
 
 void TfmMain::LogP(const QString& sIn)
@@ -754,69 +462,26 @@ void TfmMain::edMqttConfigChange()
 
 std::function<TMqttLinkSettings()> TfmMain::xLinkSettingsSourceF()
 {
-    return xIniLinkSettingsSourceF(u"Main"_s, [] {
-        return fmMain != nullptr && fmMain->edMqttKeyPassphrase != nullptr ? fmMain->edMqttKeyPassphrase->text()
-                                                                           : QString();
+    return xIniLinkSettingsSourceF(QString::fromUtf16(StationKeys::sSectionMain), [] {
+        return fmMain != nullptr && fmMain->pnlOptions != nullptr ? fmMain->pnlOptions->edMqttKeyPassphrase->text()
+                                                                  : QString();
     });
-}
-
-TMqttLinkSettings TfmMain::MqttLinkOfPageF() const
-{
-    TMqttLinkSettings x;
-    x.fTls = cbxMqttTls->isChecked();
-    x.sCaFile = edMqttCaFile->text().trimmed();
-    x.sCertFile = edMqttCertFile->text().trimmed();
-    x.sKeyFile = edMqttKeyFile->text().trimmed();
-    x.fV311 = cbMqttLevel->currentIndex() == 1;
-    return x;
-}
-
-void TfmMain::MqttLinkShowP()
-{
-    const bool fTls = cbxMqttTls->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{lbMqttCaFile, edMqttCaFile, btnMqttCaFile, lbMqttCertFile,
-                                                      edMqttCertFile, btnMqttCertFile, lbMqttKeyFile, edMqttKeyFile,
-                                                      btnMqttKeyFile, lbMqttKeyPassphrase, edMqttKeyPassphrase})
-        w->setEnabled(fTls);
-    const QString sDefault = QString::number(iMqttDefaultPortF(fTls));
-    lbMqttPortHint->setText(u"Default: "_s + sDefault);
-    edMqttPort->setPlaceholderText(sDefault);
 }
 
 void TfmMain::MqttLinkChange()
 {
-    MqttLinkShowP();
-    if (fLinkLoading_)
-        return;
+    // The page tells before the options value has heard of the field.
+    OptionsTakeP();
     // Written through at once: the link's source reads the INI file at every attempt, and the
     // program may end without an orderly close.
-    if (xIni != nullptr && xConf) {
+    if (xIni != nullptr) {
         try {
-            MqttLinkSettingsWriteP(*xIni, xConf->sKeyBase, MqttLinkOfPageF());
+            StationLinkWriteP(*xIni, Options_.Link);
         } catch (const Exception& e) {
             VxLogErrorP(u"Einstellungen der Broker-Verbindung nicht gespeichert: "_s + e.Message());
         }
     }
     MqttConfigApplyP();
-}
-
-void TfmMain::cbxMqttTlsClick()
-{
-    if (!fLinkLoading_) {
-        // A port that is still the other way's default follows; one the user chose stays.
-        const bool fTls = cbxMqttTls->isChecked();
-        if (edMqttPort->text().trimmed() == QString::number(iMqttDefaultPortF(!fTls)))
-            edMqttPort->setText(QString::number(iMqttDefaultPortF(fTls)));
-    }
-    MqttLinkChange();
-}
-
-void TfmMain::MqttPickFileP(QLineEdit* ed, const QString& sCaption, const QString& sFilter)
-{
-    const QString sFile = OnPickFile ? OnPickFile(sCaption, sFilter, ed->text())
-                                     : QFileDialog::getOpenFileName(this, sCaption, ed->text(), sFilter);
-    if (!sFile.isEmpty())
-        ed->setText(QDir::toNativeSeparators(sFile));
 }
 
 void TfmMain::edKeystrokeMsChange()
@@ -829,14 +494,10 @@ void TfmMain::MqttConfigApplyP()
     TfrVxMqttGui* xFr = frMqtt.data();
     if (xFr == nullptr || xFr->xMqtt == nullptr)
         return;
-    xFr->xMqtt->SetHost(edMqttServer->text());
+    xFr->xMqtt->SetHost(Options_.sServer);
     // Anything that is no port number, also a number out of range while the user is still
     // typing, connects to the default port.
-    bool fOk = false;
-    int iPort = edMqttPort->text().toInt(&fOk);
-    if (!fOk || iPort < 1 || iPort > 65535)
-        iPort = iMqttDefaultPortF(cbxMqttTls->isChecked());
-    xFr->xMqtt->SetPort(iPort);
+    xFr->xMqtt->SetPort(Options_.iPort > 0 ? Options_.iPort : iMqttDefaultPortF(Options_.Link.fTls));
     if (!fMacApplyF())
         return;
     xFr->DisconnectP();
@@ -850,15 +511,15 @@ bool TfmMain::fMacApplyF()
         return false;
     // The edit refuses such characters, a settings file may still bring them: "+" would type the
     // readings of every instrument. The MAC is dropped, and then learned again.
-    if (const QString sMac = edToken2nd->text(); !fMacUsableF(sMac)) {
+    if (const QString sMac = Options_.sMac; !fMacUsableF(sMac)) {
         const QString sWhy =
             u"MAC Messmittel verworfen, / + # und Steuerzeichen sind nicht erlaubt: "_s + sMeasVisibleF(sMac);
         VxLogErrorP(sWhy);
         MeasStatusP(sWhy);
-        edToken2nd->setText(QString()); // its change event applies the empty MAC
+        pnlOptions->edToken2nd->setText(QString()); // its change event applies the empty MAC
         return false;
     }
-    xFr->SetBaseTopic(edBaseTopic1st->text() + u'/' + edToken2nd->text());
+    xFr->SetBaseTopic(Options_.sBaseTopic + u'/' + Options_.sMac);
     return true;
 }
 
@@ -869,19 +530,17 @@ void TfmMain::edToken2ndChange()
 
 void TfmMain::KeystrokeMsApplyP()
 {
-    bool fOk = false;
-    const int iMs = edKeystrokeMs->text().toInt(&fOk);
-    // A negative time would make every typing fail.
-    iKeystrokeMs = fOk && iMs > 0 ? iMs : 0;
+    // A negative time would make every typing fail; the options hold none.
+    iKeystrokeMs = Options_.iKeystrokeMs;
 }
 
 void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
 {
-    const std::optional<QString> Mac = MacFromTopicF(sTopic, edBaseTopic1st->text());
+    const std::optional<QString> Mac = MacFromTopicF(sTopic, Options_.sBaseTopic);
     if (!Mac)
         return;
     // Its change event moves the subscriptions to the instrument's topics on this connection.
-    edToken2nd->setText(*Mac);
+    pnlOptions->edToken2nd->setText(*Mac);
 }
 
 void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
@@ -902,27 +561,27 @@ void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
 
 QString TfmMain::sMeasMacF() const
 {
-    return edToken2nd->text();
+    return Options_.sMac;
 }
 
 bool TfmMain::fMeasToKeysF() const
 {
-    return cbxResToKey->isChecked();
+    return Options_.fResToKey;
 }
 
 TReadingRules TfmMain::MeasRulesF() const
 {
-    return TReadingRules{cbxMeasConvert->isChecked(), cbxMeasText->isChecked(), eKeyAfterF(), QLocale()};
+    return TReadingRules{Options_.fMeasConvert, Options_.fMeasText, Options_.eKeyAfter, QLocale()};
 }
 
 TReadingPace TfmMain::MeasPaceF() const
 {
-    return TReadingPace{iMsOfEditF(edKeyDelayMs, 1000), iMsOfEditF(edKeyAfterPauseMs, 5000)};
+    return TReadingPace{Options_.iKeyDelayMs, Options_.iKeyAfterPauseMs};
 }
 
 int TfmMain::iMeasAnswerMsF() const
 {
-    return iMsOfEditF(edAnswerS, 600) * 1000;
+    return Options_.iAnswerS * 1000;
 }
 
 void TfmMain::MeasTargetP(TReadingOutcome& x) const
@@ -961,60 +620,9 @@ void TfmMain::FlyOutP(const QString& sText)
         fmFly->AddShowP(sText);
 }
 
-TKeyAfter TfmMain::eKeyAfterF() const
-{
-    const int i = cbKeyAfter->currentIndex();
-    return i >= 0 && i < static_cast<int>(std::size(KeysAfter)) ? KeysAfter[i] : TKeyAfter::None;
-}
-
-void TfmMain::SetKeyAfterP(TKeyAfter eKey)
-{
-    const auto* x = std::find(std::begin(KeysAfter), std::end(KeysAfter), eKey);
-    cbKeyAfter->setCurrentIndex(static_cast<int>(x - std::begin(KeysAfter)));
-}
-
-void TfmMain::cbKeyAfterChange()
-{
-    const bool fEnter = eKeyAfterF() == TKeyAfter::Enter;
-    if (cbxResAddCr->isChecked() != fEnter)
-        cbxResAddCr->setChecked(fEnter);
-}
-
-void TfmMain::cbxResAddCrClick()
-{
-    // Ticked means Enter, as in earlier versions; unticked turns Enter off and leaves Tab.
-    if (cbxResAddCr->isChecked())
-        SetKeyAfterP(TKeyAfter::Enter);
-    else if (eKeyAfterF() == TKeyAfter::Enter)
-        SetKeyAfterP(TKeyAfter::None);
-}
-
-void TfmMain::cbPaceChange()
-{
-    const int i = cbPace->currentIndex();
-    if (i < 0 || i >= static_cast<int>(std::size(PacePresets)))
-        return;
-    fPaceSetting_ = true;
-    edKeyDelayMs->setText(QString::number(PacePresets[i].iKeyDelayMs));
-    edKeyAfterPauseMs->setText(QString::number(PacePresets[i].iKeyAfterPauseMs));
-    fPaceSetting_ = false;
-}
-
-void TfmMain::edPaceChange()
-{
-    if (fPaceSetting_)
-        return;
-    const TReadingPace Pace = MeasPaceF();
-    int iPreset = static_cast<int>(std::size(PacePresets)); // "Eigene Werte"
-    for (int i = 0; i < static_cast<int>(std::size(PacePresets)); ++i)
-        if (PacePresets[i].iKeyDelayMs == Pace.iKeyDelayMs && PacePresets[i].iKeyAfterPauseMs == Pace.iKeyAfterPauseMs)
-            iPreset = i;
-    cbPace->setCurrentIndex(iPreset);
-}
-
 void TfmMain::cbxAuditClick()
 {
-    if (cbxAudit->isChecked())
+    if (Options_.fAudit)
         xReporter_->SetAuditDirP(sDataDir);
     else
         xReporter_->SetAuditOffP();
@@ -1022,44 +630,32 @@ void TfmMain::cbxAuditClick()
 
 void TfmMain::OptionsLoadP()
 {
-    if (xIni == nullptr || !xConf)
+    if (xIni == nullptr)
         return;
-    // The broker link as the link itself reads it; its complaints (a value neither 0 nor 1, a
-    // missing file) are logged by the link's source at the first attempt.
     QStringList Complaints;
-    const TMqttLinkSettings xLink = xMqttLinkSettingsReadF(*xIni, xConf->sKeyBase, Complaints);
-    fLinkLoading_ = true;
-    cbxMqttTls->setChecked(xLink.fTls);
-    edMqttCaFile->setText(xLink.sCaFile);
-    edMqttCertFile->setText(xLink.sCertFile);
-    edMqttKeyFile->setText(xLink.sKeyFile);
-    cbMqttLevel->setCurrentIndex(xLink.fV311 ? 1 : 0);
-    fLinkLoading_ = false;
-    MqttLinkShowP();
+    const TStationSettings xLoaded = xStationSettingsReadF(*xIni, Complaints);
+    Options_ = xLoaded;
+    // The fields' change events run as at a user's change: the connection follows the options,
+    // and a MAC that cannot stand in a topic is dropped on the way.
+    pnlOptions->ShowP(xLoaded);
+    OptionsTakeP();
+    for (const QString& s : Complaints)
+        VxLogErrorP(s);
+}
 
-    const QString sName = xIni->sReadStringF(xConf->sKeyBase, u"cbKeyAfter"_s, QString());
-    if (sName.isEmpty())
-        return; // earlier versions: cbxResAddCr has set the key already
-    if (const std::optional<TKeyAfter> eKey = KeyAfterFromNameF(sName))
-        SetKeyAfterP(*eKey);
-    else
-        VxLogErrorP(u"Taste nach Messwert in den Einstellungen unbekannt (%1), es bleibt bei „%2“"_s.arg(
-            sMeasVisibleF(sName), cbKeyAfter->currentText()));
+void TfmMain::OptionsTakeP()
+{
+    pnlOptions->TakeP(Options_);
 }
 
 void TfmMain::OptionsSaveP()
 {
-    if (xIni == nullptr || !xConf)
+    if (xIni == nullptr)
         return;
     try {
-        xIni->WriteStringP(xConf->sKeyBase, u"cbKeyAfter"_s, sKeyAfterNameF(eKeyAfterF()));
+        StationSettingsWriteP(*xIni, Options_);
     } catch (const Exception& e) {
-        VxLogErrorP(u"Taste nach Messwert nicht gespeichert: "_s + e.Message());
-    }
-    try {
-        MqttLinkSettingsWriteP(*xIni, xConf->sKeyBase, MqttLinkOfPageF());
-    } catch (const Exception& e) {
-        VxLogErrorP(u"Einstellungen der Broker-Verbindung nicht gespeichert: "_s + e.Message());
+        VxLogErrorP(u"Einstellungen nicht gespeichert: "_s + e.Message());
     }
 }
 

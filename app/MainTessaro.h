@@ -1,8 +1,7 @@
 #pragma once
-// The main window of Tessaro: the tray window with the options page (a group per subject: the
-// broker, its login and the link's TLS and protocol level; the instrument MAC, the measurement
-// hotkey and the answer watchdog; what a reading types and at what pace; the audit file), the
-// "MQTT" page with the measurement frame, the settings store of the options, the wiring between
+// The main window of Tessaro: the tray window with the options page (app/OptionsPage), the
+// "MQTT" page with the measurement frame, the options as a value (app/StationSettings) loaded
+// from the INI file at start and written on minimise and at the end, the wiring between
 // options and connection (every change of server, port, login or link reconnects, the link's
 // settings written to the INI file first; a changed MAC moves the subscriptions on the running
 // connection), the learning of the instrument MAC from the first matching topic, where the
@@ -15,6 +14,7 @@
 
 #include "Vx/GUI/VxMainTnaFly.h"
 #include "Vx/mqtt/VxMqttGui.h"
+#include "app/StationSettings.h"
 #include "app/tessaroHookm.h"
 
 #include <QPointer>
@@ -33,9 +33,9 @@ class TMqttPassword;
 class TTlsKeyPassphrase;
 class QToolButton;
 class TGlobalShortcuts;
-class TRegConfig;
 class TSessionService;
 class TfrVxKeyboardHotkey;
+class TOptionsPage;
 class TDesktopWay;
 
 class TfmMain : public TfmVxMainTnaFly, public TVxMeasHost
@@ -79,8 +79,8 @@ public:
     void DesktopStatusP(const QString& sLine);
     QAction* acDesktopRetry = nullptr;
 
-    // Server, port (iMqttDefaultPortF of the TLS box unless the text is a port number), base
-    // topic, then disconnect and connect.
+    // Server, port (the link's default port unless the options hold one), base topic, then
+    // disconnect and connect.
     void MqttConfigApplyP();
     // The program's source of link settings for the MQTT panel: the INI section "Main", which the
     // options page writes through at every change, and the key's passphrase from the page's field
@@ -89,7 +89,7 @@ public:
     // The base topic from the MAC, on the running connection; false (and the MAC dropped with
     // a log and status line) for a MAC that cannot stand in a topic.
     bool fMacApplyF();
-    // iKeystrokeMs from edKeystrokeMs (0 unless the text is an integer).
+    // iKeystrokeMs from the options.
     void KeystrokeMsApplyP();
 
     // The measurement frame on the "MQTT" page.
@@ -98,8 +98,6 @@ public:
     HHOOK xHookKey = nullptr;
     // The hotkey bound by the desktop (Wayland session only), else nullptr.
     TGlobalShortcuts* xShortcuts = nullptr;
-    // The settings store of the options (section "Main").
-    std::unique_ptr<TRegConfig> xConf;
     // The broker password in the system's secret store.
     TMqttPassword* xPassword = nullptr;
     // The passphrase of the TLS client key in the system's secret store.
@@ -111,89 +109,15 @@ public:
     QAction* InDateispeichern1 = nullptr;
     QLabel* lbCounter = nullptr;
     QWidget* tshMqtt = nullptr;
-    QLineEdit* edToken2nd = nullptr;
-    QLabel* lbToken2nd = nullptr;
-    QCheckBox* cbxResToKey = nullptr;
-    // Hidden: the settings key of earlier versions, kept as cbKeyAfter says (see there).
-    QCheckBox* cbxResAddCr = nullptr;
-    QCheckBox* cbxHotkeyMeas = nullptr;
-    QLineEdit* edBaseTopic1st = nullptr;
-    QLabel* lbMqttServer = nullptr;
-    QLineEdit* edMqttServer = nullptr;
-    QLabel* lbMqttPort = nullptr;
-    QLineEdit* edMqttPort = nullptr;
-    QLabel* lbMqttPortHint = nullptr;
-    QCheckBox* cbxMeasConvert = nullptr;
     QLabel* Image1 = nullptr;
-    QLabel* lbExcelHint = nullptr;
+    // The hotkey field and, beside it, the trigger the desktop granted (Wayland session only):
+    // the options page's.
     TfrVxKeyboardHotkey* frVxKeyboardHotkeyMeas = nullptr;
-    // Beside the hotkey field: the trigger the desktop granted (Wayland session only).
     QLabel* lbHotkeyGranted = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edKeystrokeMs = nullptr;
-    QLabel* lbKeystrokeMs = nullptr;
-    QLabel* lbMqttUser = nullptr;
-    QLineEdit* edMqttUser = nullptr;
-    QLabel* lbMqttPassword = nullptr;
-    QLineEdit* edMqttPassword = nullptr;
-    // The broker link: TLS with its certificate files and the key's passphrase (enabled only
-    // while TLS is ticked), and the protocol level. In the INI file under the keys cbxMqttTls,
-    // edMqttCaFile, edMqttCertFile, edMqttKeyFile and cbxMqttV311 (the combo box: 1 for
-    // MQTT 3.1.1); the passphrase only in the secret store.
-    QCheckBox* cbxMqttTls = nullptr;
-    QLabel* lbMqttCaFile = nullptr;
-    QLineEdit* edMqttCaFile = nullptr; // empty: the system's certificate store
-    QToolButton* btnMqttCaFile = nullptr;
-    QLabel* lbMqttCertFile = nullptr;
-    QLineEdit* edMqttCertFile = nullptr;
-    QToolButton* btnMqttCertFile = nullptr;
-    QLabel* lbMqttKeyFile = nullptr;
-    QLineEdit* edMqttKeyFile = nullptr;
-    QToolButton* btnMqttKeyFile = nullptr;
-    QLabel* lbMqttKeyPassphrase = nullptr;
-    QLineEdit* edMqttKeyPassphrase = nullptr;
-    QLabel* lbMqttLevel = nullptr;
-    QComboBox* cbMqttLevel = nullptr; // "MQTT 3.1", "MQTT 3.1.1"
-    // Picks a file for a file field of the broker link; the dialog by default. Tests hand in
-    // their own (caption, filter, current file name; empty: cancelled).
-    std::function<QString(const QString& sCaption, const QString& sFilter, const QString& sCurrent)> OnPickFile;
-
-    // The options page's layout: a scrolled panel with a group per subject, each a form of
-    // label and control rows. A new option is a row in its group's form.
-    QWidget* pnlOptions = nullptr;
-    QGroupBox* gbxBroker = nullptr; // server, port, login
-    QFormLayout* frmBroker = nullptr;
-    QGroupBox* gbxInstrument = nullptr; // MAC, hotkey, answer watchdog
-    QFormLayout* frmInstrument = nullptr;
-    QGroupBox* gbxReading = nullptr; // what a reading types and how fast
-    QFormLayout* frmReading = nullptr;
-    QGroupBox* gbxAudit = nullptr; // the audit file
-    QFormLayout* frmAudit = nullptr;
-    QLabel* lbHotkeyMeas = nullptr;
-    // "Auch Text als Messwert tippen": not only numbers.
-    QCheckBox* cbxMeasText = nullptr;
-    // The key after the value: Eingabetaste, Tabulator, keine. In the settings as "cbKeyAfter"
-    // (Enter, Tab, None); a settings file without it (earlier versions) takes cbxResAddCr's
-    // meaning: ticked Enter, else none. cbxResAddCr is written as well (ticked for Enter).
-    QLabel* lbKeyAfter = nullptr;
-    QComboBox* cbKeyAfter = nullptr;
-    // The typing pace: presets that fill the two edits; "Eigene Werte" for other values.
-    QLabel* lbPace = nullptr;
-    QComboBox* cbPace = nullptr;
-    QLabel* lbKeyDelayMs = nullptr;
-    QLineEdit* edKeyDelayMs = nullptr;
-    QLabel* lbKeyAfterPauseMs = nullptr;
-    QLineEdit* edKeyAfterPauseMs = nullptr;
-    // The answer watchdog in seconds; 0: off.
-    QLabel* lbAnswerS = nullptr;
-    QLineEdit* edAnswerS = nullptr;
-    // The audit file and the folder it lives in.
-    QCheckBox* cbxAudit = nullptr;
-    QLabel* lbAuditDirT = nullptr;
-    QLabel* lbAuditDir = nullptr;
-
-    TKeyAfter eKeyAfterF() const;
-    void SetKeyAfterP(TKeyAfter eKey);
+    // The options page on tshOptions, and the options as it shows them: the measurement frame,
+    // the connection and the hotkey read the value, the INI file keeps it.
+    TOptionsPage* pnlOptions = nullptr;
+    const TStationSettings& OptionsF() const { return Options_; }
     // Where the focused window's title and class come from; none: the desktop way's answer.
     std::function<QString()> OnMeasTarget;
     // The fly-out (messages the user must see with the window in the tray).
@@ -218,9 +142,6 @@ public:
     // The status line's text; set on the line when it is shown (see sStatus_).
     void MeasStatusP(const QString& sText) override;
 
-    // Default broker login.
-    static constexpr char16_t sDefaultUser[] = u"admin";
-
 protected:
     void InitP() override;
     void LogP(const QString& sIn) override;
@@ -233,13 +154,7 @@ protected:
     void edMqttConfigChange();
     // A field of the broker link changed: written to the INI file, then reconnect.
     void MqttLinkChange();
-    // TLS switched on or off by the user: the port follows when it was the other default.
-    void cbxMqttTlsClick();
     void edToken2ndChange();
-    void cbKeyAfterChange();
-    void cbxResAddCrClick();
-    void cbPaceChange();
-    void edPaceChange();
     void cbxAuditClick();
     void edKeystrokeMsChange();
     void edHotkeyMeasChange();
@@ -257,25 +172,18 @@ private:
     QString sShortcutTrigger_; // the preferred trigger of the newest bind
     bool fShortcutBound_ = false;
 
-    // The link settings as the page shows them (without the passphrase), and the page's TLS-only
-    // fields enabled as TLS is ticked, the port hint after the default port.
-    TMqttLinkSettings MqttLinkOfPageF() const;
-    void MqttLinkShowP();
-    void MqttPickFileP(QLineEdit* ed, const QString& sCaption, const QString& sFilter);
-    bool fLinkLoading_ = false; // the fields are being loaded: no write, no port change
-
-    // The options the settings store cannot keep itself (the key after the value, the broker
-    // link, which is read as the link reads it).
+    // The options from the INI file to the page (its complaints to the log), the page's fields to
+    // the value, and the value to the INI file.
     void OptionsLoadP();
+    void OptionsTakeP();
     void OptionsSaveP();
+    TStationSettings Options_;
     // Where MeasOutcomeP's records go once the event loop had a turn: log, status line, icon,
     // fly-out and audit file.
     std::unique_ptr<TOutcomeReporter> xReporter_;
     void ReporterWireP();
     // Shows sText in the fly-out, the tray's way to reach a user whose window is hidden.
     void FlyOutP(const QString& sText);
-
-    bool fPaceSetting_ = false;
     bool fMainDestroyed_ = false;
     TDesktopWay* xDesktopWay_ = nullptr;
     QString sDesktopStatus_;

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,25 +46,6 @@ TfrVxMqttGuiBase::TLinkSettingsSource& xLinkSettingsSource()
 {
     static TfrVxMqttGuiBase::TLinkSettingsSource x;
     return x;
-}
-
-// A switch of the link settings: "0" or "1" (missing: off).
-bool fLinkSwitchF(const TIniFile& xIni, const QString& sSection, const QString& sKey, QStringList& Complaints)
-{
-    const QString s = xIni.sReadStringF(sSection, sKey, u"0"_s).trimmed();
-    if (s == u"1"_s)
-        return true;
-    if (s != u"0"_s && !s.isEmpty())
-        Complaints.append(u"Einstellung [%1] %2=\"%3\" ist weder 0 noch 1; sie gilt als aus"_s.arg(sSection, sKey, s));
-    return false;
-}
-
-QString sLinkFileF(const TIniFile& xIni, const QString& sSection, const QString& sKey, QStringList& Complaints)
-{
-    const QString s = xIni.sReadStringF(sSection, sKey, QString()).trimmed();
-    if (!s.isEmpty() && !QFileInfo(s).isFile())
-        Complaints.append(u"Einstellung [%1] %2: die Datei \"%3\" gibt es nicht"_s.arg(sSection, sKey, s));
-    return s;
 }
 
 // The longest client identifier MQTT 3.1 allows.
@@ -228,26 +208,6 @@ void TfrVxMqttGuiBase::SetLinkSettingsSourceP(const TLinkSettingsSource& xSource
     xLinkSettingsSource() = xSource;
 }
 
-TMqttLinkSettings xMqttLinkSettingsReadF(const TIniFile& xIni, const QString& sSection, QStringList& Complaints)
-{
-    TMqttLinkSettings x;
-    x.fTls = fLinkSwitchF(xIni, sSection, u"cbxMqttTls"_s, Complaints);
-    x.sCaFile = sLinkFileF(xIni, sSection, u"edMqttCaFile"_s, Complaints);
-    x.sCertFile = sLinkFileF(xIni, sSection, u"edMqttCertFile"_s, Complaints);
-    x.sKeyFile = sLinkFileF(xIni, sSection, u"edMqttKeyFile"_s, Complaints);
-    x.fV311 = fLinkSwitchF(xIni, sSection, u"cbxMqttV311"_s, Complaints);
-    return x;
-}
-
-void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqttLinkSettings& xSettings)
-{
-    xIni.WriteBoolP(sSection, u"cbxMqttTls"_s, xSettings.fTls);
-    xIni.WriteStringP(sSection, u"edMqttCaFile"_s, xSettings.sCaFile);
-    xIni.WriteStringP(sSection, u"edMqttCertFile"_s, xSettings.sCertFile);
-    xIni.WriteStringP(sSection, u"edMqttKeyFile"_s, xSettings.sKeyFile);
-    xIni.WriteBoolP(sSection, u"cbxMqttV311"_s, xSettings.fV311);
-}
-
 std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
                                                            std::function<QString()> sPassphraseF)
 {
@@ -264,11 +224,6 @@ std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSecti
             x.sKeyPassphrase = sPassphraseF();
         return x;
     };
-}
-
-int iMqttDefaultPortF(bool fTls)
-{
-    return fTls ? 8883 : 1883;
 }
 
 QString TfrVxMqttGuiBase::sClientIdF(const QString& sComputerName, const QString& sProposed)

@@ -34,6 +34,7 @@
 
 #include "Vx/GUI/VxFr.h"
 #include "Vx/GUI/VxFrLitem.h"
+#include "Vx/mqtt/VxMqttLink.h"
 #include "mqtt/uMQTTComps.h"
 
 #include <QString>
@@ -54,38 +55,12 @@ class TIniFile;
 
 using TOnMqttConnectedChange = std::function<void(QObject* Sender, bool fConnected)>;
 
-// The broker link besides host, port and login. Kept in the INI file beside the broker's other
-// settings, under the names of the option fields that show them: cbxMqttTls, edMqttCaFile,
-// edMqttCertFile, edMqttKeyFile, cbxMqttV311. The key's passphrase is never written there; the
-// secret store keeps it.
-struct TMqttLinkSettings
-{
-    bool fTls = false;
-    // Empty: the system's certificate store.
-    QString sCaFile;
-    QString sCertFile;
-    QString sKeyFile;
-    QString sKeyPassphrase;
-    // MQTT 3.1.1 instead of 3.1.
-    bool fV311 = false;
-
-    friend bool operator==(const TMqttLinkSettings&, const TMqttLinkSettings&) = default;
-};
-
-// Reads the link settings of sSection. A switch that is neither 0 nor 1 reads as off and a
-// file name that names no file is kept (the attempt then says why it fails); each gets a German
-// line in Complaints.
-TMqttLinkSettings xMqttLinkSettingsReadF(const TIniFile& xIni, const QString& sSection, QStringList& Complaints);
-// Writes them, without the passphrase.
-void MqttLinkSettingsWriteP(TIniFile& xIni, const QString& sSection, const TMqttLinkSettings& xSettings);
 // The program's source of link settings: sSection of the INI file the main window keeps
 // (xIniGlobal; none yet: plain MQTT 3.1), the passphrase from sPassphraseF. Complaints about
 // the settings go to the log through VxLogErrorP once, not again at every reconnect while they
 // stay the same.
 std::function<TMqttLinkSettings()> xIniLinkSettingsSourceF(const QString& sSection,
                                                            std::function<QString()> sPassphraseF);
-// The port a broker listens on unless told otherwise: 8883 with TLS, else 1883.
-int iMqttDefaultPortF(bool fTls);
 
 // The broker login of the panel.
 struct TMqttCredentials

@@ -16,6 +16,7 @@
 #include "app/AuditFile.h"
 #include "app/FlyMessages.h"
 #include "app/MainTessaro.h"
+#include "app/OptionsPage.h"
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
@@ -30,6 +31,7 @@
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/BrokerView.h"
 #include "tests/support/FakeDesktopWay.h"
+#include "tests/support/StationSettingsPrint.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypedText.h"
 #include "tests/support/WidgetLayoutCheck.h"
@@ -319,22 +321,22 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
             EXPECT_EQ(gb->title(), c.sCaption);
         }
     }
-    EXPECT_EQ(fm->cbKeyAfter->count(), 3);
-    EXPECT_EQ(fm->cbKeyAfter->itemText(0), u"Eingabetaste"_s);
-    EXPECT_EQ(fm->cbKeyAfter->itemText(1), u"Tabulator"_s);
-    EXPECT_EQ(fm->edMqttPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
-    EXPECT_EQ(fm->edMqttKeyPassphrase->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(fm->cbxMqttTls->isChecked());
-    EXPECT_EQ(fm->edMqttCaFile->placeholderText(), u"die des Systems"_s);
-    EXPECT_EQ(fm->cbMqttLevel->count(), 2);
-    EXPECT_EQ(fm->cbMqttLevel->itemText(1), u"MQTT 3.1.1"_s);
-    EXPECT_EQ(fm->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
-    EXPECT_TRUE(fm->cbxResToKey->isChecked());
-    EXPECT_FALSE(fm->cbxResAddCr->isChecked());
-    EXPECT_FALSE(fm->cbxMeasConvert->isChecked());
-    EXPECT_FALSE(fm->cbxMeasText->isChecked());
-    EXPECT_TRUE(fm->cbxAudit->isChecked());
+    EXPECT_EQ(fm->pnlOptions->cbKeyAfter->count(), 3);
+    EXPECT_EQ(fm->pnlOptions->cbKeyAfter->itemText(0), u"Eingabetaste"_s);
+    EXPECT_EQ(fm->pnlOptions->cbKeyAfter->itemText(1), u"Tabulator"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(fm->pnlOptions->edMqttPassword->text(), u"bluejays"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttKeyPassphrase->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(fm->pnlOptions->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->pnlOptions->edMqttCaFile->placeholderText(), u"die des Systems"_s);
+    EXPECT_EQ(fm->pnlOptions->cbMqttLevel->count(), 2);
+    EXPECT_EQ(fm->pnlOptions->cbMqttLevel->itemText(1), u"MQTT 3.1.1"_s);
+    EXPECT_EQ(fm->pnlOptions->cbxMeasConvert->toolTip(), u"Wandelt z.B. von 0.12 in 0,12"_s);
+    EXPECT_TRUE(fm->pnlOptions->cbxResToKey->isChecked());
+    EXPECT_FALSE(fm->pnlOptions->cbxResAddCr->isChecked());
+    EXPECT_FALSE(fm->pnlOptions->cbxMeasConvert->isChecked());
+    EXPECT_FALSE(fm->pnlOptions->cbxMeasText->isChecked());
+    EXPECT_TRUE(fm->pnlOptions->cbxAudit->isChecked());
     ExpectPageWholeP(fm->pnlOptions);
 
     // visible tabs "Optionen" and "MQTT", options in front; the frame fills the MQTT page
@@ -351,15 +353,31 @@ TEST_F(ProgramGui, OptionsPageAsDesigned)
     EXPECT_EQ(fm->edStat->width() + fm->lbCounter->width(), fm->pnlBtm->width());
 
     // tab order of the options page, column by column (the version panel takes no focus itself)
-    const QList<QWidget*> Order{fm->cbxMinimize,         fm->edMqttServer,      fm->edMqttPort,
-                                fm->edMqttUser,          fm->edMqttPassword,    fm->cbxMqttTls,
-                                fm->edMqttCaFile,        fm->edMqttCertFile,    fm->edMqttKeyFile,
-                                fm->edMqttKeyPassphrase, fm->cbMqttLevel,       fm->edBaseTopic1st,
-                                fm->edToken2nd,          fm->cbxHotkeyMeas,     fm->frVxKeyboardHotkeyMeas->edHotkey,
-                                fm->edAnswerS,           fm->cbxResToKey,       fm->cbxMeasConvert,
-                                fm->cbxMeasText,         fm->cbKeyAfter,        fm->cbPace,
-                                fm->edKeyDelayMs,        fm->edKeyAfterPauseMs, fm->cbxAudit,
-                                fm->edKeystrokeMs};
+    const QList<QWidget*> Order{fm->cbxMinimize,
+                                fm->pnlOptions->edMqttServer,
+                                fm->pnlOptions->edMqttPort,
+                                fm->pnlOptions->edMqttUser,
+                                fm->pnlOptions->edMqttPassword,
+                                fm->pnlOptions->cbxMqttTls,
+                                fm->pnlOptions->edMqttCaFile,
+                                fm->pnlOptions->edMqttCertFile,
+                                fm->pnlOptions->edMqttKeyFile,
+                                fm->pnlOptions->edMqttKeyPassphrase,
+                                fm->pnlOptions->cbMqttLevel,
+                                fm->pnlOptions->edBaseTopic1st,
+                                fm->pnlOptions->edToken2nd,
+                                fm->pnlOptions->cbxHotkeyMeas,
+                                fm->frVxKeyboardHotkeyMeas->edHotkey,
+                                fm->pnlOptions->edAnswerS,
+                                fm->pnlOptions->cbxResToKey,
+                                fm->pnlOptions->cbxMeasConvert,
+                                fm->pnlOptions->cbxMeasText,
+                                fm->pnlOptions->cbKeyAfter,
+                                fm->pnlOptions->cbPace,
+                                fm->pnlOptions->edKeyDelayMs,
+                                fm->pnlOptions->edKeyAfterPauseMs,
+                                fm->pnlOptions->cbxAudit,
+                                fm->pnlOptions->edKeystrokeMs};
     QList<QWidget*> Seen;
     QWidget* w = fm->cbxMinimize;
     for (int i = 0; i < 500 && Seen.size() < Order.size(); ++i, w = w->nextInFocusChain())
@@ -378,12 +396,12 @@ TEST_F(ProgramGui, ScreenshotsOfThePages)
     // under the style sheet too, every caption whole and no control over another
     ExpectPageWholeP(fm->pnlOptions);
     // with TLS and its files, the page scrolled to the broker's group
-    fm->cbxMqttTls->setChecked(true);
-    fm->edMqttCaFile->setText(u"/etc/tessaro/broker-ca.pem"_s);
-    fm->edMqttCertFile->setText(u"/etc/tessaro/messplatz-7.crt"_s);
-    fm->edMqttKeyFile->setText(u"/etc/tessaro/messplatz-7.key"_s);
-    fm->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
-    fm->cbMqttLevel->setCurrentIndex(1);
+    fm->pnlOptions->cbxMqttTls->setChecked(true);
+    fm->pnlOptions->edMqttCaFile->setText(u"/etc/tessaro/broker-ca.pem"_s);
+    fm->pnlOptions->edMqttCertFile->setText(u"/etc/tessaro/messplatz-7.crt"_s);
+    fm->pnlOptions->edMqttKeyFile->setText(u"/etc/tessaro/messplatz-7.key"_s);
+    fm->pnlOptions->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
+    fm->pnlOptions->cbMqttLevel->setCurrentIndex(1);
     QApplication::processEvents();
     SaveShotP(fm, u"program-options-tls.png"_s);
     ExpectPageWholeP(fm->pnlOptions);
@@ -437,7 +455,7 @@ TEST_F(ProgramGui, PortThatIsNoPortNumberConnectsTo1883)
                                                                                      {u"-5"_s, 1883},
                                                                                      {u"1885"_s, 1885},
                                                                                      {u"1884"_s, 1884}}) {
-        fm->edMqttPort->setText(sPort);
+        fm->pnlOptions->edMqttPort->setText(sPort);
         EXPECT_EQ(fm->frMqtt->xMqtt->Port(), iPort) << sPort.toStdString();
     }
 }
@@ -447,9 +465,9 @@ TEST_F(ProgramGui, TypingTheServerReconnectsWithTheCompleteAddress)
     CreateP();
     GoOnlineP();
     const int iClosesBefore = Link->iCloseRequestsF();
-    fm->edMqttServer->clear();
+    fm->pnlOptions->edMqttServer->clear();
     for (const QChar c : u"192.168.1.10"_s)
-        fm->edMqttServer->setText(fm->edMqttServer->text() + c);
+        fm->pnlOptions->edMqttServer->setText(fm->pnlOptions->edMqttServer->text() + c);
     // the link is closed at the first keystroke; the next attempt uses the complete address
     EXPECT_GT(Link->iCloseRequestsF(), iClosesBefore);
     const int iConnectsBefore = Link->iConnectCallsF();
@@ -462,17 +480,17 @@ TEST_F(ProgramGui, TypingTheServerReconnectsWithTheCompleteAddress)
 TEST_F(ProgramGui, OptionsAreWrittenOnMinimiseAndAtTheEndAndComeBack)
 {
     CreateP();
-    fm->edMqttServer->setText(u"10.0.0.7"_s);
-    fm->cbxResAddCr->setChecked(true);
-    fm->cbxMeasConvert->setChecked(true);
+    fm->pnlOptions->edMqttServer->setText(u"10.0.0.7"_s);
+    fm->pnlOptions->cbxResAddCr->setChecked(true);
+    fm->pnlOptions->cbxMeasConvert->setChecked(true);
     fm->close(); // the close button sends the window to the tray, which writes the options
     QApplication::processEvents();
     TIniFile xRead(sIniPathF());
     EXPECT_EQ(xRead.sReadStringF(u"Main"_s, u"edMqttServer"_s, QString()), u"10.0.0.7"_s);
     EXPECT_TRUE(xRead.fReadBoolF(u"Main"_s, u"cbxResAddCr"_s, false));
 
-    fm->edMqttUser->setText(u"messplatz"_s);
-    fm->cbxHotkeyMeas->setChecked(false);
+    fm->pnlOptions->edMqttUser->setText(u"messplatz"_s);
+    fm->pnlOptions->cbxHotkeyMeas->setChecked(false);
     fm->DestroyP();
     fm = nullptr;
     const QString sIni = sIniTextF();
@@ -482,21 +500,111 @@ TEST_F(ProgramGui, OptionsAreWrittenOnMinimiseAndAtTheEndAndComeBack)
     EXPECT_FALSE(sIni.contains(u"Passw"_s, Qt::CaseInsensitive)) << sIni.toStdString();
 
     CreateP(QString());
-    EXPECT_EQ(fm->edMqttServer->text(), u"10.0.0.7"_s);
-    EXPECT_EQ(fm->edMqttUser->text(), u"messplatz"_s);
-    EXPECT_TRUE(fm->cbxResAddCr->isChecked());
-    EXPECT_TRUE(fm->cbxMeasConvert->isChecked());
-    EXPECT_FALSE(fm->cbxHotkeyMeas->isChecked());
+    EXPECT_EQ(fm->pnlOptions->edMqttServer->text(), u"10.0.0.7"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttUser->text(), u"messplatz"_s);
+    EXPECT_TRUE(fm->pnlOptions->cbxResAddCr->isChecked());
+    EXPECT_TRUE(fm->pnlOptions->cbxMeasConvert->isChecked());
+    EXPECT_FALSE(fm->pnlOptions->cbxHotkeyMeas->isChecked());
     EXPECT_EQ(fm->frVxKeyboardHotkeyMeas->edHotkey->text(), u"F9"_s);
+}
+
+TEST_F(ProgramGui, TheOptionsPageGivesBackTheOptionsItShows)
+{
+    CreateP();
+    struct TCase
+    {
+        const char* sName;
+        std::function<void(TStationSettings&)> xChange;
+    };
+    const TCase Cases[] = {
+        {"defaults", {}},
+        {"every field away from its default",
+         [](TStationSettings& x) {
+             x.sServer = u"broker.werk"_s;
+             x.iPort = 8884;
+             x.sUser = u"messplatz"_s;
+             x.Link = TMqttLinkSettings{true, u"/etc/ca.pem"_s, u"/etc/c.crt"_s, u"/etc/c.key"_s, {}, true};
+             x.sBaseTopic = u"werk2"_s;
+             x.sMac = sMac;
+             x.fHotkeyMeas = true;
+             x.sHotkey = u"F8"_s;
+             x.iAnswerS = 12;
+             x.fResToKey = false;
+             x.fMeasConvert = true;
+             x.fMeasText = true;
+             x.eKeyAfter = TKeyAfter::Tab;
+             x.iKeyDelayMs = 30;
+             x.iKeyAfterPauseMs = 150;
+             x.iKeystrokeMs = 20;
+             x.fAudit = false;
+         }},
+        {"Enter after the value", [](TStationSettings& x) { x.eKeyAfter = TKeyAfter::Enter; }},
+        {"the default port, no key after the value", [](TStationSettings& x) { x.iPort = 0; }},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.sName);
+        TStationSettings xShown;
+        if (c.xChange)
+            c.xChange(xShown);
+        fm->pnlOptions->ShowP(xShown);
+        TStationSettings xBack;
+        fm->pnlOptions->TakeP(xBack);
+        EXPECT_EQ(xBack, xShown);
+        // and the window reads the options as the page shows them
+        EXPECT_EQ(fm->OptionsF(), xShown);
+    }
+}
+
+TEST_F(ProgramGui, UnusableSettingsAreNamedInTheLogAndTheSoundValueIsShownAndWritten)
+{
+    CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=AB:CD:EF:01:02:03\n"
+            u"edAnswerS=bald\nedKeyDelayMs=5000\ncbxAudit=ja\nedMqttPort=7x\n"_s);
+    for (const QString& sLine :
+         {u"ERROR: Einstellung [Main] edAnswerS=\"bald\" ist keine Zahl; es gilt 5"_s,
+          u"ERROR: Einstellung [Main] edKeyDelayMs=5000 liegt nicht zwischen 0 und 1000; es gilt 1000"_s,
+          u"ERROR: Einstellung [Main] cbxAudit=\"ja\" ist weder 0 noch 1; es gilt 1"_s,
+          u"ERROR: Einstellung [Main] edMqttPort=\"7x\" ist keine Portnummer; es gilt der Standardport"_s}) {
+        EXPECT_TRUE(sLogF().contains(sLine)) << sLine.toStdString() << "\n" << sLogF().toStdString();
+    }
+    EXPECT_EQ(fm->pnlOptions->edAnswerS->text(), u"5"_s);
+    EXPECT_EQ(fm->pnlOptions->edKeyDelayMs->text(), u"1000"_s);
+    EXPECT_EQ(fm->pnlOptions->cbPace->currentText(), u"Eigene Werte"_s);
+    EXPECT_TRUE(fm->pnlOptions->cbxAudit->isChecked());
+    EXPECT_NE(fm->xAuditF(), nullptr);
+    EXPECT_EQ(fm->pnlOptions->edMqttPort->text(), QString());
+    EXPECT_EQ(fm->frMqtt->xMqtt->Port(), 1883);
+    fm->DestroyP();
+    fm = nullptr;
+    const QString sIni = sIniTextF();
+    for (const QString& sLine : {u"edAnswerS=5\n"_s, u"edKeyDelayMs=1000\n"_s, u"cbxAudit=1\n"_s, u"edMqttPort=\n"_s}) {
+        EXPECT_TRUE(sIni.contains(sLine)) << sLine.toStdString() << "\n" << sIni.toStdString();
+    }
+}
+
+TEST_F(ProgramGui, AStartAndAnEndWithoutChangesLeaveTheSettingsFileAsItWas)
+{
+    const QString sIni = u"[General]\nMinimize=0\n\n\n[Main]\nedBaseTopic1st=velm\nedToken2nd=AB:CD:EF:01:02:03\n"
+                         u"edMqttServer=broker.test\nedMqttPort=1884\ncbxResToKey=1\ncbxResAddCr=0\ncbxHotkeyMeas=1\n"
+                         u"cbxMeasConvert=1\nedKeystrokeMs=0\nedHotkey=F9\nedMqttUser=messplatz\ncbxMeasText=0\n"
+                         u"edKeyDelayMs=30\nedKeyAfterPauseMs=150\nedAnswerS=5\ncbxAudit=1\ncbKeyAfter=Tab\n"
+                         u"cbxMqttTls=0\nedMqttCaFile=\nedMqttCertFile=\nedMqttKeyFile=\ncbxMqttV311=1\n\n\n"
+                         u"[Desktop]\nRestoreToken=token-1\n"_s;
+    CreateP(sIni);
+    fm->close(); // to the tray, which writes the options
+    QApplication::processEvents();
+    EXPECT_EQ(sIniTextF(), sIni);
+    fm->DestroyP();
+    fm = nullptr;
+    EXPECT_EQ(sIniTextF(), sIni);
 }
 
 TEST_F(ProgramGui, NoSecretStoreTheDefaultPasswordAppliesAndTheLogSaysSo)
 {
     CreateP();
     ASSERT_TRUE(TestSupport::fWaitForF([&] { return fm->xPassword->fLoadedF(); }, 30000));
-    EXPECT_EQ(fm->edMqttPassword->text(), u"bluejays"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttPassword->text(), u"bluejays"_s);
     EXPECT_TRUE(sLogF().contains(u"ERROR: MQTT Passwort: kein Schlüsselbund erreichbar"_s)) << sLogF().toStdString();
-    fm->edMqttPassword->setText(u"neu-4711"_s);
+    fm->pnlOptions->edMqttPassword->setText(u"neu-4711"_s);
     fm->DestroyP();
     fm = nullptr;
     EXPECT_FALSE(sIniTextF().contains(u"neu-4711"_s));
@@ -519,12 +627,12 @@ TEST_F(ProgramGui, BrokerLinkFieldsAreWrittenThroughCountFromTheNextAttemptAndCo
     }
     CreateP();
     GoOnlineP();
-    fm->cbxMqttTls->setChecked(true);
-    fm->edMqttCaFile->setText(sCa);
-    fm->edMqttCertFile->setText(sCert);
-    fm->edMqttKeyFile->setText(sKey);
-    fm->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
-    fm->cbMqttLevel->setCurrentIndex(1);
+    fm->pnlOptions->cbxMqttTls->setChecked(true);
+    fm->pnlOptions->edMqttCaFile->setText(sCa);
+    fm->pnlOptions->edMqttCertFile->setText(sCert);
+    fm->pnlOptions->edMqttKeyFile->setText(sKey);
+    fm->pnlOptions->edMqttKeyPassphrase->setText(u"Geheim-7"_s);
+    fm->pnlOptions->cbMqttLevel->setCurrentIndex(1);
     // in the INI file at once, the passphrase never
     const QString sIni = sIniTextF();
     for (const QString& sLine : QStringList{u"cbxMqttTls=1"_s, u"edMqttCaFile="_s + sCa, u"edMqttCertFile="_s + sCert,
@@ -543,31 +651,33 @@ TEST_F(ProgramGui, BrokerLinkFieldsAreWrittenThroughCountFromTheNextAttemptAndCo
     EXPECT_EQ(fm->frMqtt->xMqtt->ProtocolLevel(), plMQTT311);
     EXPECT_EQ(Link->wLastPortF(), 1884); // a port of the user's stays
     // TLS off again: the files stay in the settings, the link is plain
-    fm->cbxMqttTls->setChecked(false);
+    fm->pnlOptions->cbxMqttTls->setChecked(false);
     ASSERT_TRUE(fNextAttemptF());
     EXPECT_FALSE(Link->LastOptionsF().fTls);
     EXPECT_TRUE(sIniTextF().contains(u"edMqttCaFile="_s + sCa));
-    fm->cbxMqttTls->setChecked(true);
+    fm->pnlOptions->cbxMqttTls->setChecked(true);
     fm->DestroyP();
     fm = nullptr;
     EXPECT_FALSE(sIniTextF().contains(u"Geheim-7"_s));
 
     CreateP(QString());
-    EXPECT_TRUE(fm->cbxMqttTls->isChecked());
-    EXPECT_EQ(fm->edMqttCaFile->text(), sCa);
-    EXPECT_EQ(fm->edMqttCertFile->text(), sCert);
-    EXPECT_EQ(fm->edMqttKeyFile->text(), sKey);
-    EXPECT_EQ(fm->cbMqttLevel->currentText(), u"MQTT 3.1.1"_s);
-    EXPECT_EQ(fm->edMqttPort->text(), u"1884"_s);
+    EXPECT_TRUE(fm->pnlOptions->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->pnlOptions->edMqttCaFile->text(), sCa);
+    EXPECT_EQ(fm->pnlOptions->edMqttCertFile->text(), sCert);
+    EXPECT_EQ(fm->pnlOptions->edMqttKeyFile->text(), sKey);
+    EXPECT_EQ(fm->pnlOptions->cbMqttLevel->currentText(), u"MQTT 3.1.1"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttPort->text(), u"1884"_s);
     EXPECT_FALSE(sLogF().contains(u"Geheim-7"_s)) << sLogF().toStdString();
 }
 
 // The fields that only TLS uses.
 QList<QWidget*> TlsOnlyF(const TfmMain* x)
 {
-    return QList<QWidget*>{x->lbMqttCaFile,   x->edMqttCaFile,        x->btnMqttCaFile,      x->lbMqttCertFile,
-                           x->edMqttCertFile, x->btnMqttCertFile,     x->lbMqttKeyFile,      x->edMqttKeyFile,
-                           x->btnMqttKeyFile, x->lbMqttKeyPassphrase, x->edMqttKeyPassphrase};
+    return QList<QWidget*>{
+        x->pnlOptions->lbMqttCaFile,        x->pnlOptions->edMqttCaFile,       x->pnlOptions->btnMqttCaFile,
+        x->pnlOptions->lbMqttCertFile,      x->pnlOptions->edMqttCertFile,     x->pnlOptions->btnMqttCertFile,
+        x->pnlOptions->lbMqttKeyFile,       x->pnlOptions->edMqttKeyFile,      x->pnlOptions->btnMqttKeyFile,
+        x->pnlOptions->lbMqttKeyPassphrase, x->pnlOptions->edMqttKeyPassphrase};
 }
 
 TEST_F(ProgramGui, TlsOnlyFieldsAreEnabledWhileTlsIsTicked)
@@ -575,12 +685,12 @@ TEST_F(ProgramGui, TlsOnlyFieldsAreEnabledWhileTlsIsTicked)
     CreateP();
     for (const bool fTls : {false, true, false}) {
         SCOPED_TRACE(fTls ? "TLS" : "plain");
-        fm->cbxMqttTls->setChecked(fTls);
+        fm->pnlOptions->cbxMqttTls->setChecked(fTls);
         for (QWidget* w : TlsOnlyF(fm)) {
             EXPECT_EQ(w->isEnabled(), fTls) << w->objectName().toStdString();
         }
         // the protocol level is a matter of both
-        EXPECT_TRUE(fm->cbMqttLevel->isEnabled());
+        EXPECT_TRUE(fm->pnlOptions->cbMqttLevel->isEnabled());
     }
     // as loaded from the settings
     fm->DestroyP();
@@ -613,22 +723,22 @@ TEST_F(ProgramGui, PortFollowsTlsWhileItIsTheDefault)
     CreateP();
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        fm->cbxMqttTls->setChecked(c.fTlsBefore);
-        fm->edMqttPort->setText(c.sPortBefore);
-        fm->cbxMqttTls->setChecked(!c.fTlsBefore);
-        EXPECT_EQ(fm->edMqttPort->text(), c.sPortAfter);
+        fm->pnlOptions->cbxMqttTls->setChecked(c.fTlsBefore);
+        fm->pnlOptions->edMqttPort->setText(c.sPortBefore);
+        fm->pnlOptions->cbxMqttTls->setChecked(!c.fTlsBefore);
+        EXPECT_EQ(fm->pnlOptions->edMqttPort->text(), c.sPortAfter);
         EXPECT_EQ(fm->frMqtt->xMqtt->Port(), c.iPort);
         const QString sDefault = QString::number(c.fTlsBefore ? 1883 : 8883);
-        EXPECT_EQ(fm->lbMqttPortHint->text(), u"Default: "_s + sDefault);
-        EXPECT_EQ(fm->edMqttPort->placeholderText(), sDefault);
+        EXPECT_EQ(fm->pnlOptions->lbMqttPortHint->text(), u"Default: "_s + sDefault);
+        EXPECT_EQ(fm->pnlOptions->edMqttPort->placeholderText(), sDefault);
     }
     // Loading is no switch: a TLS broker on port 1883 in the settings keeps it.
     fm->DestroyP();
     fm = nullptr;
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedMqttPort=1883\ncbxMqttTls=1\n"_s);
-    EXPECT_EQ(fm->edMqttPort->text(), u"1883"_s);
+    EXPECT_EQ(fm->pnlOptions->edMqttPort->text(), u"1883"_s);
     EXPECT_EQ(fm->frMqtt->xMqtt->Port(), 1883);
-    EXPECT_EQ(fm->lbMqttPortHint->text(), u"Default: 8883"_s);
+    EXPECT_EQ(fm->pnlOptions->lbMqttPortHint->text(), u"Default: 8883"_s);
     fm->DestroyP();
     fm = nullptr;
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);
@@ -640,9 +750,9 @@ TEST_F(ProgramGui, UnusableLinkSettingsAreNamedAndShownAsTheLinkTakesThem)
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=2\ncbxMqttV311=ja\n"
             u"edMqttCaFile=/nonexistent/ca.pem\n"_s);
     // as the link reads them: neither 0 nor 1 is off; a missing file is kept, to be named
-    EXPECT_FALSE(fm->cbxMqttTls->isChecked());
-    EXPECT_EQ(fm->cbMqttLevel->currentIndex(), 0);
-    EXPECT_EQ(fm->edMqttCaFile->text(), u"/nonexistent/ca.pem"_s);
+    EXPECT_FALSE(fm->pnlOptions->cbxMqttTls->isChecked());
+    EXPECT_EQ(fm->pnlOptions->cbMqttLevel->currentIndex(), 0);
+    EXPECT_EQ(fm->pnlOptions->edMqttCaFile->text(), u"/nonexistent/ca.pem"_s);
     xClock.AdvanceP(100);
     EXPECT_FALSE(Link->LastOptionsF().fTls);
     EXPECT_EQ(fm->frMqtt->xMqtt->ProtocolLevel(), plMQTT31);
@@ -681,7 +791,7 @@ TEST_F(ProgramGui, FileButtonsFillTheirFieldAndCancelKeepsIt)
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\ncbxMqttTls=1\n"_s);
     QString sAsked;
     QString sAnswer;
-    fm->OnPickFile = [&](const QString& sCaption, const QString& sFilter, const QString& sCurrent) {
+    fm->pnlOptions->OnPickFile = [&](const QString& sCaption, const QString& sFilter, const QString& sCurrent) {
         sAsked = sCaption + u'|' + sFilter + u'|' + sCurrent;
         return sAnswer;
     };
@@ -693,9 +803,9 @@ TEST_F(ProgramGui, FileButtonsFillTheirFieldAndCancelKeepsIt)
         const char* sKey;
     };
     const TCase Cases[] = {
-        {fm->btnMqttCaFile, fm->edMqttCaFile, u"CA-Zertifikate"_s, "edMqttCaFile"},
-        {fm->btnMqttCertFile, fm->edMqttCertFile, u"Client-Zertifikat"_s, "edMqttCertFile"},
-        {fm->btnMqttKeyFile, fm->edMqttKeyFile, u"Client-Schlüssel"_s, "edMqttKeyFile"},
+        {fm->pnlOptions->btnMqttCaFile, fm->pnlOptions->edMqttCaFile, u"CA-Zertifikate"_s, "edMqttCaFile"},
+        {fm->pnlOptions->btnMqttCertFile, fm->pnlOptions->edMqttCertFile, u"Client-Zertifikat"_s, "edMqttCertFile"},
+        {fm->pnlOptions->btnMqttKeyFile, fm->pnlOptions->edMqttKeyFile, u"Client-Schlüssel"_s, "edMqttKeyFile"},
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sKey);
@@ -733,7 +843,7 @@ TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
         EXPECT_TRUE(Connect.contains(u"SUB velm/#"_s)) << Connect.join(u'\n').toStdString();
         const int iClosesBefore = Link->iCloseRequestsF();
         Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
-        EXPECT_EQ(fm->edToken2nd->text(), c.sMacAfter);
+        EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), c.sMacAfter);
         EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s + c.sMacAfter + (c.sMacAfter.isEmpty() ? u""_s : u"/"_s));
         // learned: the subscriptions move to the instrument's value topic on the same connection
         // (a reconnect would lose the readings in between), the old filters first; otherwise
@@ -770,10 +880,10 @@ TEST_F(ProgramGui, ChangedMacMovesTheSubscriptionsAndAReconnectRenewsOnlyTheLear
 
     // the user types another MAC: moved again, no reconnect
     const int iClosesBefore = Link->iCloseRequestsF();
-    fm->edToken2nd->setText(u"11:22"_s);
+    fm->pnlOptions->edToken2nd->setText(u"11:22"_s);
     EXPECT_EQ(Broker.TakeF(*Link), (QStringList{u"UNSUB "_s + sValueTopic, u"SUB velm/11:22/digimatic/value"_s}));
     // and clears it: the wildcard learns again
-    fm->edToken2nd->clear();
+    fm->pnlOptions->edToken2nd->clear();
     EXPECT_EQ(Broker.TakeF(*Link),
               (QStringList{u"UNSUB velm/11:22/digimatic/value"_s, u"SUB velm/digimatic/value"_s, u"SUB velm/#"_s}));
     EXPECT_EQ(Link->iCloseRequestsF(), iClosesBefore);
@@ -786,7 +896,7 @@ TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
     for (const QString& sBad : {u"+"_s, u"#"_s, u"AB/CD"_s, u"AB+CD"_s}) {
         SCOPED_TRACE(sBad.toStdString());
         CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd="_s + sBad + u"\n"_s);
-        EXPECT_EQ(fm->edToken2nd->text(), QString());
+        EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), QString());
         EXPECT_TRUE(
             sLogF().contains(u"MAC Messmittel verworfen, / + # und Steuerzeichen sind nicht erlaubt: "_s + sBad))
             << sLogF().toStdString();
@@ -798,19 +908,19 @@ TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
             EXPECT_FALSE(sPacket.contains(u'+') || sPacket.contains(u"velm/#/"_s)) << sPacket.toStdString();
         // the next reading of an instrument teaches its MAC as usual
         Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
-        EXPECT_EQ(fm->edToken2nd->text(), sMac);
+        EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), sMac);
         fm->DestroyP();
         fm = nullptr;
     }
 
     // Typed by the user: the edit does not take them.
     CreateP();
-    fm->edToken2nd->clear();
+    fm->pnlOptions->edToken2nd->clear();
     for (const QChar c : u"AB+/#CD"_s) {
         QKeyEvent xPress(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(fm->edToken2nd, &xPress);
+        QApplication::sendEvent(fm->pnlOptions->edToken2nd, &xPress);
     }
-    EXPECT_EQ(fm->edToken2nd->text(), u"ABCD"_s);
+    EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), u"ABCD"_s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -840,7 +950,7 @@ TEST_F(ProgramGui, HotkeyMessagesRequestAMeasurementOnlyForAPressOfTheHotkey)
     };
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
-        fm->cbxHotkeyMeas->setChecked(c.fHotkeyOn);
+        fm->pnlOptions->cbxHotkeyMeas->setChecked(c.fHotkeyOn);
         PostHotkeyP(c.fToApplicationWindow ? static_cast<QObject*>(xApplicationWindowF()) : fm, c.wVk, c.iFlags);
         const QStringList Packets = Broker.TakeF(*Link);
         EXPECT_EQ(Packets.contains(sRequest), c.fRequested) << Packets.join(u'\n').toStdString();
@@ -934,8 +1044,8 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
     fm->pc->setCurrentWidget(fm->tshMqtt);
     for (const TReadingCase& c : Cases) {
         SCOPED_TRACE(c.sPayload.toStdString() + (c.fConvert ? " converted" : "") + (c.fAddCr ? " Enter" : ""));
-        fm->cbxMeasConvert->setChecked(c.fConvert);
-        fm->cbxResAddCr->setChecked(c.fAddCr);
+        fm->pnlOptions->cbxMeasConvert->setChecked(c.fConvert);
+        fm->pnlOptions->cbxResAddCr->setChecked(c.fAddCr);
         fm->edStat->setText(u"vorher"_s);
         xItem->edValue->setText(u"alt"_s);
         // the codec trims the ends, so the control character stands inside the payload
@@ -965,8 +1075,8 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     auto* xItem = static_cast<TfrVxMqttListSub*>(fm->frMqtt->xListSub)->xFindF(u"digimatic/value"_s);
     ASSERT_NE(xItem, nullptr);
     fm->pc->setCurrentWidget(fm->tshMqtt);
-    fm->cbxMeasConvert->setChecked(true);
-    fm->cbxResAddCr->setChecked(false);
+    fm->pnlOptions->cbxMeasConvert->setChecked(true);
+    fm->pnlOptions->cbxResAddCr->setChecked(false);
     fm->hide();
     Link->FeedP(PublishF(sValueTopic, u"0.12"_s));
     ReportedP();
@@ -1011,11 +1121,11 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     EXPECT_EQ(sTypedF(), QString());
 
     // "Messwert als Tastatureingabe weitergeben" unticked
-    fm->cbxResToKey->setChecked(false);
+    fm->pnlOptions->cbxResToKey->setChecked(false);
     Link->FeedP(PublishF(sValueTopic, u"9.7"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
-    fm->cbxResToKey->setChecked(true);
+    fm->pnlOptions->cbxResToKey->setChecked(true);
 
     // the program's own window in front
     QApplication::setActiveWindow(fm);
@@ -1056,7 +1166,7 @@ TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
     for (const TCase& c : Cases) {
         SCOPED_TRACE(c.sName);
         CreateP(sStart + c.sIni);
-        EXPECT_EQ(fm->cbKeyAfter->currentText(), c.sChoice);
+        EXPECT_EQ(fm->pnlOptions->cbKeyAfter->currentText(), c.sChoice);
         GoOnlineP();
         OtherWindowActiveP();
         Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
@@ -1071,15 +1181,15 @@ TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
 
     // written as the combo box says, and the check box of earlier versions beside it
     CreateP(sStart);
-    fm->cbKeyAfter->setCurrentIndex(1);
-    EXPECT_FALSE(fm->cbxResAddCr->isChecked());
+    fm->pnlOptions->cbKeyAfter->setCurrentIndex(1);
+    EXPECT_FALSE(fm->pnlOptions->cbxResAddCr->isChecked());
     fm->DestroyP();
     fm = nullptr;
     EXPECT_TRUE(sIniTextF().contains(u"cbKeyAfter=Tab"_s)) << sIniTextF().toStdString();
     CreateP(QString());
-    EXPECT_EQ(fm->cbKeyAfter->currentText(), u"Tabulator"_s);
-    fm->cbKeyAfter->setCurrentIndex(0);
-    EXPECT_TRUE(fm->cbxResAddCr->isChecked());
+    EXPECT_EQ(fm->pnlOptions->cbKeyAfter->currentText(), u"Tabulator"_s);
+    fm->pnlOptions->cbKeyAfter->setCurrentIndex(0);
+    EXPECT_TRUE(fm->pnlOptions->cbxResAddCr->isChecked());
     fm->DestroyP();
     fm = nullptr;
     const QString sIni = sIniTextF();
@@ -1091,7 +1201,7 @@ TEST_F(ProgramGui, TextReadingsWhereAllowed)
     CreateP();
     GoOnlineP();
     OtherWindowActiveP();
-    fm->cbxMeasText->setChecked(true);
+    fm->pnlOptions->cbxMeasText->setChecked(true);
     for (const QString& s : {u"hello world"_s, u"=1+1"_s, u"-0.5"_s}) {
         Link->FeedP(PublishF(sValueTopic, s));
         ReportedP();
@@ -1119,10 +1229,10 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     CreateP();
     GoOnlineP();
     OtherWindowActiveP();
-    fm->cbKeyAfter->setCurrentIndex(0); // Enter
-    fm->edKeyDelayMs->setText(u"20"_s);
-    fm->edKeyAfterPauseMs->setText(u"100"_s);
-    EXPECT_EQ(fm->cbPace->currentText(), u"Eigene Werte"_s);
+    fm->pnlOptions->cbKeyAfter->setCurrentIndex(0); // Enter
+    fm->pnlOptions->edKeyDelayMs->setText(u"20"_s);
+    fm->pnlOptions->edKeyAfterPauseMs->setText(u"100"_s);
+    EXPECT_EQ(fm->pnlOptions->cbPace->currentText(), u"Eigene Werte"_s);
     const qint64 iStart = xClock.iNowMsF();
     TTimedKeys Keys;
     const auto TakeP = [&] {
@@ -1160,13 +1270,13 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     EXPECT_EQ(fm->edStat->text(), u"-3"_s);
 
     // a preset fills both edits
-    fm->cbPace->setCurrentIndex(2);
-    Q_EMIT fm->cbPace->activated(2);
-    EXPECT_EQ(fm->edKeyDelayMs->text(), u"30"_s);
-    EXPECT_EQ(fm->edKeyAfterPauseMs->text(), u"150"_s);
+    fm->pnlOptions->cbPace->setCurrentIndex(2);
+    Q_EMIT fm->pnlOptions->cbPace->activated(2);
+    EXPECT_EQ(fm->pnlOptions->edKeyDelayMs->text(), u"30"_s);
+    EXPECT_EQ(fm->pnlOptions->edKeyAfterPauseMs->text(), u"150"_s);
     // and everything at once again: typed within the delivery
-    fm->cbPace->setCurrentIndex(0);
-    Q_EMIT fm->cbPace->activated(0);
+    fm->pnlOptions->cbPace->setCurrentIndex(0);
+    Q_EMIT fm->pnlOptions->cbPace->activated(0);
     Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"4.5\r"_s);
@@ -1225,7 +1335,7 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
     ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, -1);
-    fm->edAnswerS->setText(u"0"_s);
+    fm->pnlOptions->edAnswerS->setText(u"0"_s);
     fm->frMqtt->MeasRequestP();
     ReportedP();
     xClock.AdvanceP(60000);
@@ -1294,9 +1404,9 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"9.7"_s));  // typed, an answer
     Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
-    fm->cbxResToKey->setChecked(false);
+    fm->pnlOptions->cbxResToKey->setChecked(false);
     Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
-    fm->cbxHotkeyMeas->setChecked(false);
+    fm->pnlOptions->cbxHotkeyMeas->setChecked(false);
     EXPECT_THROW(fm->RequestReadingP(), ERequestRefused); // a request from outside, refused
     ReportedP();
 
@@ -1360,7 +1470,7 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     EXPECT_TRUE(sText.contains(u",3.5,3.5,"_s)) << sText.toStdString();
 
     // switched off: no file at all
-    fm->cbxAudit->setChecked(false);
+    fm->pnlOptions->cbxAudit->setChecked(false);
     EXPECT_EQ(fm->xAuditF(), nullptr);
     Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
     ReportedP();

@@ -11,6 +11,7 @@
 #include "Vx/mqtt/VxMqttGui.h"
 #include "app/AVxMain.h"
 #include "app/MainTessaro.h"
+#include "app/OptionsPage.h"
 #include "app/SecretStore.h"
 #include "app/tessaroHookm.h"
 #include "mqtt/uMQTTComps.h"
@@ -285,11 +286,11 @@ TEST_F(ProgramTls, ClientCertificateEnteredOnTheOptionsPageGetsThrough)
     CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s));
     ASSERT_TRUE(fRefusalShownF(u"verlangt ein Client-Zertifikat"_s)) << sLogF().toStdString();
     // certificate and key, first without the key's passphrase: the key is named
-    fm->edMqttCertFile->setText(xBroker->sFileF(u"client.crt"_s));
-    fm->edMqttKeyFile->setText(xBroker->sFileF(u"client.key"_s));
+    fm->pnlOptions->edMqttCertFile->setText(xBroker->sFileF(u"client.crt"_s));
+    fm->pnlOptions->edMqttKeyFile->setText(xBroker->sFileF(u"client.key"_s));
     ASSERT_TRUE(fRefusalShownF(u"lässt sich nicht öffnen"_s))
         << sLogF().toStdString() << "\nstatus: " << sStatusF().toStdString();
-    fm->edMqttKeyPassphrase->setText(QString::fromUtf8(TTlsBroker::sKeyPassphrase));
+    fm->pnlOptions->edMqttKeyPassphrase->setText(QString::fromUtf8(TTlsBroker::sKeyPassphrase));
     ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
     ASSERT_TRUE(fPublishF(u"3.333"_s));
     EXPECT_TRUE(fWaitForF([&] { return sTypedF() == u"3.333"_s; }, 10000)) << sTypedF().toStdString();
@@ -304,9 +305,9 @@ TEST_F(ProgramTls, KeyPassphraseIsKeptInTheSecretStoreAndOpensTheKeyAtTheNextSta
     CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s), sClient);
     ASSERT_TRUE(fWaitForF([&] { return fm->xKeyPassphrase->fLoadedF(); }, 20000));
     ASSERT_FALSE(sLogF().contains(u"kein Schlüsselbund erreichbar"_s)) << sLogF().toStdString();
-    EXPECT_EQ(fm->edMqttKeyPassphrase->text(), QString());
+    EXPECT_EQ(fm->pnlOptions->edMqttKeyPassphrase->text(), QString());
     ASSERT_TRUE(fRefusalShownF(u"lässt sich nicht öffnen"_s)) << sLogF().toStdString();
-    fm->edMqttKeyPassphrase->setText(sPassphrase);
+    fm->pnlOptions->edMqttKeyPassphrase->setText(sPassphrase);
     ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
     fm->DestroyP(); // stores the passphrase
     fm = nullptr;
@@ -317,7 +318,7 @@ TEST_F(ProgramTls, KeyPassphraseIsKeptInTheSecretStoreAndOpensTheKeyAtTheNextSta
     // the next start: the field filled from the store, the key opened, a reading typed
     CreateP(TTlsBroker::lnClientCert, xBroker->sFileF(u"ca.crt"_s), sClient);
     ASSERT_TRUE(fSubscribedF()) << sLogF().toStdString();
-    EXPECT_EQ(fm->edMqttKeyPassphrase->text(), sPassphrase);
+    EXPECT_EQ(fm->pnlOptions->edMqttKeyPassphrase->text(), sPassphrase);
     ASSERT_TRUE(fPublishF(u"4.444"_s));
     EXPECT_TRUE(fWaitForF([&] { return sTypedF() == u"4.444"_s; }, 10000)) << sTypedF().toStdString();
     EXPECT_FALSE(sLogF().contains(sPassphrase));

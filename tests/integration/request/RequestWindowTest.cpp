@@ -11,6 +11,7 @@
 #include "Vx/keyboard/VxKeyboardHotkey.h"
 #include "Vx/mqtt/VxMqttGui.h"
 #include "app/MainTessaro.h"
+#include "app/OptionsPage.h"
 #include "app/SessionCommand.h"
 #include "app/tessaroHookm.h"
 #include "platform/fake/FakeTransport.h"
@@ -211,7 +212,7 @@ TEST_F(RequestWindow, APressAtTheDesktopRequestsAReadingWhileTheOptionIsTicked)
     ASSERT_TRUE(xBus->fChangeTriggerF(sShortcutId, u"F10"_s));
     ASSERT_TRUE(fWaitForF([&] { return fm->lbHotkeyGranted->text().contains(u"F10"_s); }, 10000));
     EXPECT_EQ(iRequestsF(), 0);
-    fm->cbxHotkeyMeas->setChecked(true);
+    fm->pnlOptions->cbxHotkeyMeas->setChecked(true);
     ASSERT_TRUE(xBus->fActivateF(sShortcutId));
     int iRequests = 0;
     EXPECT_TRUE(fWaitForF([&] { return (iRequests += iRequestsF()) >= 1; }, 10000));
