@@ -467,8 +467,23 @@ void TfmMain::InitP()
     TfrVxMqttGui* xFr = TFrameVx::xCreateF<TfrVxMqttGui>(tshMqtt);
     frMqtt = xFr;
     if (xFr != nullptr) {
-        xFr->xHost = this;
         SetAlignP(xFr, TAlign::alClient);
+        // The station's road ends in this window: its outcomes, the MAC it learned, and the
+        // answers it needs of the desktop.
+        TStation* xStation = xFr->xStationF();
+        xStation->OnOutcome = [this](const TReadingOutcome& x) { MeasOutcomeP(x); };
+        // Its change event moves the subscriptions to the instrument's topics on this connection.
+        xStation->OnMacLearned = [this](const QString& sMac) { edToken2nd->setText(sMac); };
+        xStation->OnOwnWindowActive = [this] { return fOwnWindowActiveF(); };
+        xStation->OnTargetWindow = [this] { return sMeasTargetF(); };
+        xStation->OnBlink = [this] { MeasBlinkP(); };
+        StationOptionsApplyP();
+        // Every option the station follows hands it the whole value again.
+        for (QCheckBox* cbx : {cbxResToKey, cbxMeasConvert, cbxMeasText})
+            connect(cbx, &QCheckBox::toggled, this, [this] { StationOptionsApplyP(); });
+        connect(cbKeyAfter, &QComboBox::currentIndexChanged, this, [this] { StationOptionsApplyP(); });
+        for (QLineEdit* ed : {edKeyDelayMs, edKeyAfterPauseMs, edAnswerS, edBaseTopic1st})
+            connect(ed, &QLineEdit::textChanged, this, [this] { StationOptionsApplyP(); });
         // Why the broker was not reached (a refused certificate ...) and how it answered: on the
         // status line too, where the user looks first; the frame has logged it already.
         // Problems only: a note of a new session would push the desktop's hint off the line.
@@ -592,6 +607,8 @@ void TfmMain::ServeSessionP(TSessionService& xService)
 void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
 {
     xDesktopWay_ = &xWay;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetInjectorP(xWay.xInjectorF());
     xWay.OnStateChanged = [this](const QString& sLine) {
         VxLogP(sLine);
         MeasStatusP(sLine);
@@ -637,6 +654,8 @@ void TfmMain::LeaveDesktopWayP()
     xDesktopWay_->OnStateChanged = nullptr;
     xDesktopWay_->OnRestoreToken = nullptr;
     xDesktopWay_ = nullptr;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetInjectorP(nullptr);
 }
 
 void TfmMain::HookInstallP()
@@ -857,6 +876,8 @@ bool TfmMain::fMacApplyF()
 
 void TfmMain::edToken2ndChange()
 {
+    // The station first: the frame's items follow the MAC the station knows.
+    StationOptionsApplyP();
     fMacApplyF();
 }
 
@@ -866,15 +887,6 @@ void TfmMain::KeystrokeMsApplyP()
     const int iMs = edKeystrokeMs->text().toInt(&fOk);
     // A negative time would make every typing fail.
     iKeystrokeMs = fOk && iMs > 0 ? iMs : 0;
-}
-
-void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
-{
-    const std::optional<QString> Mac = MacFromTopicF(sTopic, edBaseTopic1st->text());
-    if (!Mac)
-        return;
-    // Its change event moves the subscriptions to the instrument's topics on this connection.
-    edToken2nd->setText(*Mac);
 }
 
 void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
@@ -898,24 +910,22 @@ QString TfmMain::sMeasMacF() const
     return edToken2nd->text();
 }
 
-bool TfmMain::fMeasToKeysF() const
+TStationOptions TfmMain::StationOptionsF() const
 {
-    return cbxResToKey->isChecked();
+    TStationOptions x;
+    x.fToKeys = cbxResToKey->isChecked();
+    x.Rules = TReadingRules{cbxMeasConvert->isChecked(), cbxMeasText->isChecked(), eKeyAfterF(), QLocale()};
+    x.Pace = TReadingPace{iMsOfEditF(edKeyDelayMs, 1000), iMsOfEditF(edKeyAfterPauseMs, 5000)};
+    x.iAnswerMs = iMsOfEditF(edAnswerS, 600) * 1000;
+    x.sTopic1st = edBaseTopic1st->text();
+    x.sMac = edToken2nd->text();
+    return x;
 }
 
-TReadingRules TfmMain::MeasRulesF() const
+void TfmMain::StationOptionsApplyP()
 {
-    return TReadingRules{cbxMeasConvert->isChecked(), cbxMeasText->isChecked(), eKeyAfterF(), QLocale()};
-}
-
-TReadingPace TfmMain::MeasPaceF() const
-{
-    return TReadingPace{iMsOfEditF(edKeyDelayMs, 1000), iMsOfEditF(edKeyAfterPauseMs, 5000)};
-}
-
-int TfmMain::iMeasAnswerMsF() const
-{
-    return iMsOfEditF(edAnswerS, 600) * 1000;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetOptionsP(StationOptionsF());
 }
 
 QString TfmMain::sMeasTargetF() const
@@ -1029,7 +1039,7 @@ void TfmMain::edPaceChange()
 {
     if (fPaceSetting_)
         return;
-    const TReadingPace Pace = MeasPaceF();
+    const TReadingPace Pace = StationOptionsF().Pace;
     int iPreset = static_cast<int>(std::size(PacePresets)); // "Eigene Werte"
     for (int i = 0; i < static_cast<int>(std::size(PacePresets)); ++i)
         if (PacePresets[i].iKeyDelayMs == Pace.iKeyDelayMs && PacePresets[i].iKeyAfterPauseMs == Pace.iKeyAfterPauseMs)
