@@ -190,8 +190,18 @@ void TfmMain::InitP()
     TfrVxMqttGui* xFr = TFrameVx::xCreateF<TfrVxMqttGui>(tshMqtt);
     frMqtt = xFr;
     if (xFr != nullptr) {
-        xFr->xHost = this;
         SetAlignP(xFr, TAlign::alClient);
+        // The station's road ends in this window: its outcomes, the MAC it learned, and the
+        // answers it needs of the desktop.
+        TStation* xStation = xFr->xStationF();
+        xStation->OnOutcome = [this](const TReadingOutcome& x) { MeasOutcomeP(x); };
+        // Its change event moves the subscriptions to the instrument's topics on this connection.
+        xStation->OnMacLearned = [this](const QString& sMac) { pnlOptions->edToken2nd->setText(sMac); };
+        xStation->OnOwnWindowActive = [this] { return fOwnWindowActiveF(); };
+        xStation->OnTarget = [this](TReadingOutcome& x) { MeasTargetP(x); };
+        xStation->OnBlink = [this] { MeasBlinkP(); };
+        // Every change of the options hands it the whole value again (OptionsTakeP).
+        StationOptionsApplyP();
         // Why the broker was not reached (a refused certificate ...) and how it answered: on the
         // status line too, where the user looks first; the frame has logged it already.
         // Problems only: a note of a new session would push the desktop's hint off the line.
@@ -315,6 +325,8 @@ void TfmMain::ServeSessionP(TSessionService& xService)
 void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
 {
     xDesktopWay_ = &xWay;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetInjectorP(xWay.xInjectorF());
     xWay.OnStateChanged = [this](const QString& sLine) {
         VxLogP(sLine);
         MeasStatusP(sLine);
@@ -360,6 +372,8 @@ void TfmMain::LeaveDesktopWayP()
     xDesktopWay_->OnStateChanged = nullptr;
     xDesktopWay_->OnRestoreToken = nullptr;
     xDesktopWay_ = nullptr;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetInjectorP(nullptr);
 }
 
 void TfmMain::HookInstallP()
@@ -525,6 +539,8 @@ bool TfmMain::fMacApplyF()
 
 void TfmMain::edToken2ndChange()
 {
+    // The station first: the frame's items follow the MAC the station knows.
+    StationOptionsApplyP();
     fMacApplyF();
 }
 
@@ -532,15 +548,6 @@ void TfmMain::KeystrokeMsApplyP()
 {
     // A negative time would make every typing fail; the options hold none.
     iKeystrokeMs = Options_.iKeystrokeMs;
-}
-
-void TfmMain::BaseTopicUndefinedP(const QString& sTopic)
-{
-    const std::optional<QString> Mac = MacFromTopicF(sTopic, Options_.sBaseTopic);
-    if (!Mac)
-        return;
-    // Its change event moves the subscriptions to the instrument's topics on this connection.
-    pnlOptions->edToken2nd->setText(*Mac);
 }
 
 void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
@@ -564,24 +571,22 @@ QString TfmMain::sMeasMacF() const
     return Options_.sMac;
 }
 
-bool TfmMain::fMeasToKeysF() const
+TStationOptions TfmMain::StationOptionsF() const
 {
-    return Options_.fResToKey;
+    TStationOptions x;
+    x.fToKeys = Options_.fResToKey;
+    x.Rules = TReadingRules{Options_.fMeasConvert, Options_.fMeasText, Options_.eKeyAfter, QLocale()};
+    x.Pace = TReadingPace{Options_.iKeyDelayMs, Options_.iKeyAfterPauseMs};
+    x.iAnswerMs = Options_.iAnswerS * 1000;
+    x.sTopic1st = Options_.sBaseTopic;
+    x.sMac = Options_.sMac;
+    return x;
 }
 
-TReadingRules TfmMain::MeasRulesF() const
+void TfmMain::StationOptionsApplyP()
 {
-    return TReadingRules{Options_.fMeasConvert, Options_.fMeasText, Options_.eKeyAfter, QLocale()};
-}
-
-TReadingPace TfmMain::MeasPaceF() const
-{
-    return TReadingPace{Options_.iKeyDelayMs, Options_.iKeyAfterPauseMs};
-}
-
-int TfmMain::iMeasAnswerMsF() const
-{
-    return Options_.iAnswerS * 1000;
+    if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
+        xFr->xStationF()->SetOptionsP(StationOptionsF());
 }
 
 void TfmMain::MeasTargetP(TReadingOutcome& x) const
@@ -646,6 +651,7 @@ void TfmMain::OptionsLoadP()
 void TfmMain::OptionsTakeP()
 {
     pnlOptions->TakeP(Options_);
+    StationOptionsApplyP();
 }
 
 void TfmMain::OptionsSaveP()

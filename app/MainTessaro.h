@@ -4,7 +4,8 @@
 // from the INI file at start and written on minimise and at the end, the wiring between
 // options and connection (every change of server, port, login or link reconnects, the link's
 // settings written to the INI file first; a changed MAC moves the subscriptions on the running
-// connection), the learning of the instrument MAC from the first matching topic, where the
+// connection), the options of the measurement frame's station (TStation) as one value, the MAC
+// the station learns from the first matching topic kept in the MAC field, where the station's
 // records of readings and requests go (log, status line, audit file, fly-out, error icon), and
 // the keyboard hook whose messages become measurement requests when they match the hotkey. In a
 // Wayland session, where the hook hears no keys of other windows, the desktop binds the hotkey
@@ -38,18 +39,13 @@ class TfrVxKeyboardHotkey;
 class TOptionsPage;
 class TDesktopWay;
 
-class TfmMain : public TfmVxMainTnaFly, public TVxMeasHost
+class TfmMain : public TfmVxMainTnaFly
 {
     Q_OBJECT
 
 public:
     explicit TfmMain(TCreateKey Key, QWidget* xParent = nullptr);
     ~TfmMain() override;
-
-    // Learns the instrument MAC from a topic received while none is entered: the second
-    // segment of a topic whose first segment is edBaseTopic1st's text (without regard to
-    // case); the subscriptions then follow the complete base topic without a reconnect.
-    void BaseTopicUndefinedP(const QString& sTopic) override;
 
     // The hotkey road: a "UM_TESSARO" message of the hook library, addressed to the
     // application window. A press that matches the hotkey (while "Messwert über
@@ -67,7 +63,8 @@ public:
     // window ends; logs why there is no guard against a second start when it found no bus.
     void ServeSessionP(TSessionService& xService);
 
-    // The desktop way the program typed through: its later states reach the protocol log and
+    // The desktop way the program types through: the station types readings with its typing
+    // backend until LeaveDesktopWayP; its later states reach the protocol log and
     // the status line, the approval it may keep across starts lives in the settings (section
     // "Desktop", key "RestoreToken"), and a way that asks the user for approval gets the tray
     // menu entry "Tastatureingabe erneut anfragen" (acDesktopRetry), its only road to ask again.
@@ -127,20 +124,26 @@ public:
     // Records and work of MeasOutcomeP and MeasBlinkP that wait for the event loop's turn.
     int iReportsQueuedF() const;
 
-    // The measurement frame's view of the window.
-    QString sMeasMacF() const override;
-    bool fMeasToKeysF() const override;
-    TReadingRules MeasRulesF() const override;
-    TReadingPace MeasPaceF() const override;
-    int iMeasAnswerMsF() const override;
-    void MeasTargetP(TReadingOutcome& x) const override;
-    // The record of a reading or request: the log and the status line, the audit file, and for
-    // a refused reading or an unanswered request the error icon and a fly-out.
-    void MeasOutcomeP(const TReadingOutcome& x) override;
-    bool fOwnWindowActiveF() const override;
-    void MeasBlinkP() override;
+    // The station's options as the page shows them: typing on or off, what a reading may be and
+    // how it is typed, the pace, the answer watchdog, the base topic's first segment and the MAC.
+    TStationOptions StationOptionsF() const;
+    // Hands StationOptionsF to the measurement frame's station; at every change of the options.
+    void StationOptionsApplyP();
+    // The instrument MAC as entered (the second segment of the base topic).
+    QString sMeasMacF() const;
+    // Right after a reading's keys: the window that has the keyboard focus into x, as the
+    // desktop's handle (x.iTargetWindow, named when the record is reported) or its name
+    // (x.sTarget) where a test tells it.
+    void MeasTargetP(TReadingOutcome& x) const;
+    // The record of a reading or request (the station's outcomes come through here): the log and
+    // the status line, the audit file, and for a refused reading or an unanswered request the
+    // error icon and a fly-out.
+    void MeasOutcomeP(const TReadingOutcome& x);
+    // The program's own window is the active one (the station types nothing into it).
+    bool fOwnWindowActiveF() const;
+    void MeasBlinkP();
     // The status line's text; set on the line when it is shown (see sStatus_).
-    void MeasStatusP(const QString& sText) override;
+    void MeasStatusP(const QString& sText);
 
 protected:
     void InitP() override;

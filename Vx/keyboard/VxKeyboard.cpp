@@ -524,7 +524,13 @@ void TVxKeyboard::SendString(const QString& sSend, bool fExtended)
 {
     if (sSend.isEmpty())
         return;
-    TKeyInjector& xInj = InjectorF();
+    SendString(InjectorF(), sSend, fExtended);
+}
+
+void TVxKeyboard::SendString(TKeyInjector& xInj, const QString& sSend, bool fExtended)
+{
+    if (sSend.isEmpty())
+        return;
     const TKeyPlan xPlan = PlanStringF(xInj.ReadKeyboardF(), sSend, fExtended, iKeystrokeMs);
     eShiftStateHeld = xPlan.eShiftStateHeld;
     if (!xPlan.Events.empty())

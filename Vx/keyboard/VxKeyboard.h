@@ -73,6 +73,9 @@ public:
     // Types sSend into the focused window. See PlanStringF for the modes; an empty text
     // that needs no modifier release returns without sending.
     static void SendString(const QString& sSend, bool fExtended);
+    // The same through xInjector instead of the process-wide backend: a unit that was handed
+    // its desktop way's backend types through it.
+    static void SendString(TKeyInjector& xInjector, const QString& sSend, bool fExtended);
 
     // Sends at once a press (fDown) or release of the key of the virtual key wVk.
     static void SendVirtualKey(std::uint16_t wVk, bool fDown);

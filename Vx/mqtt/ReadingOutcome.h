@@ -2,7 +2,7 @@
 // The road of one reading, or of one request for a reading, as one record: what arrived
 // (time, MAC, topic, payload), what the program made of it (the text typed, or why it was
 // refused or skipped), into which window, and for an answer how long after its request. The
-// measurement frame fills it; the main window's log and status line, the audit file, the
+// station (TStation) fills it; the main window's log and status line, the audit file, the
 // fly-outs and the tests read the same record. QtCore only.
 //
 // What a reading may be: by default a number (sign, digits, one decimal separator, exponent;

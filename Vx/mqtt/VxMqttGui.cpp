@@ -1,21 +1,16 @@
 #include "Vx/mqtt/VxMqttGui.h"
 
-#include "Vx/keyboard/VxKeyboard.h"
+#include "Vx/core/VxConsole.h"
 #include "Vx/mqtt/VxMqttLiPub.h"
 #include "Vx/mqtt/VxMqttLiSub.h"
 #include "Vx/mqtt/VxMqttListSub.h"
 #include "Vx/mqtt/VxMqttMeas.h"
-#include "platform/SysUtils.h"
 #include "platform/qt/QtOneShotTimer.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +33,7 @@ TMeasClock& xMeasClock()
 std::unique_ptr<TOneShotTimer> xNewTimerF()
 {
     const TMeasClock& c = xMeasClock();
-    return c.xTimers ? c.xTimers() : std::make_unique<TQtOneShotTimer>();
+    return c.xTimers ? c.xTimers() : TQtOneShotTimer::xCreateF();
 }
 
 qint64 iNowMsF()
@@ -64,10 +59,6 @@ TfrVxMqttGui::TfrVxMqttGui(QWidget* AOwner, TCreateKey Key) : TfrVxMqttGuiBase(A
     // its time stamp on.
     mmo->setReadOnly(true);
     mmo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    xPaceTimer_ = xNewTimerF();
-    xPaceTimer_->OnTimer = [this] { TypeStepP(); };
-    xAnswerTimer_ = xNewTimerF();
-    xAnswerTimer_->OnTimer = [this] { AnswerTimeoutP(); };
 }
 
 TfrVxMqttGui::~TfrVxMqttGui() = default;
@@ -81,6 +72,12 @@ void TfrVxMqttGui::InitClassesP()
 void TfrVxMqttGui::InitP()
 {
     TfrVxMqttGuiBase::InitP();
+    // The station takes the client's messages over; the items hear of them through it.
+    xStation_ = std::make_unique<TStation>(*xMqtt, &xNewTimerF, &iNowMsF);
+    xStation_->OnMessage = [this](const QString& sTopic, const QString& sMessage, TMQTTQOSType eQos, bool fRetained,
+                                  const std::optional<QString>& Shown) {
+        MessageShowP(sTopic, sMessage, eQos, fRetained, Shown);
+    };
 }
 
 void TfrVxMqttGui::TopicsInitP()
@@ -100,7 +97,7 @@ TfrVxMqttLiPub* TfrVxMqttGui::xPubReqAddF()
 
 bool TfrVxMqttGui::fBaseTopicDefinedF() const
 {
-    return xHost && !xHost->sMeasMacF().isEmpty();
+    return xStation_ && !xStation_->OptionsF().sMac.isEmpty();
 }
 
 void TfrVxMqttGui::SetBaseTopic(const QString& Value)
@@ -129,180 +126,40 @@ void TfrVxMqttGui::SetBaseTopic(const QString& Value)
         xSubAddF(u"#"_s);
 }
 
-void TfrVxMqttGui::DoBaseTopicUndefinedP(const QString& sTopic)
+const TReadingOutcome& TfrVxMqttGui::xLastOutcomeF() const
 {
-    TfrVxMqttGuiBase::DoBaseTopicUndefinedP(sTopic);
-    if (xHost)
-        xHost->BaseTopicUndefinedP(sTopic);
+    static const TReadingOutcome xNone;
+    return xStation_ ? xStation_->xLastOutcomeF() : xNone;
 }
 
 void TfrVxMqttGui::MeasRequestP()
 {
-    // The user may have deleted the item through the list's menu; the request must still go out.
-    TfrVxMqttLiPub* xItem = xPubReq.data();
-    if (xItem == nullptr) {
-        xItem = xPubReqAddF();
-        xPubReq = xItem;
-    }
-    if (xItem != nullptr && xItem->btnPublish != nullptr)
-        xItem->btnPublish->click();
-    if (xHost == nullptr)
-        return;
-    iRequestAtMs_ = iNowMsF();
-    fRequestGivenUp_ = false;
-    if (const int iMs = xHost->iMeasAnswerMsF(); iMs > 0)
-        xAnswerTimer_->StartP(iMs);
-    TReadingOutcome x;
-    x.xAt = QDateTime::currentDateTime();
-    x.sMac = xHost->sMeasMacF();
-    x.sTopic = sTopicSubToTopicF(QString::fromUtf16(sMeasRequestSuffix));
-    x.sPayload = QString::fromUtf16(sMeasRequestPayload);
-    x.eFate = TReadingFate::Requested;
-    OutcomeP(x);
+    // The user may have deleted the item through the list's menu; it shows the request again.
+    if (xPubReq.isNull() && xListPub != nullptr)
+        xPubReq = xPubReqAddF();
+    if (xStation_)
+        xStation_->RequestP();
 }
 
-void TfrVxMqttGui::AnswerTimeoutP()
+void TfrVxMqttGui::OnMsg(QObject* /*Sender*/, const QString& aTopic, const QString& aMessage, TMQTTQOSType Qos,
+                         bool aRetained)
 {
-    if (!iRequestAtMs_ || xHost == nullptr)
-        return;
-    fRequestGivenUp_ = true;
-    TReadingOutcome x;
-    x.xAt = QDateTime::currentDateTime();
-    x.sMac = xHost->sMeasMacF();
-    x.sTopic = sTopicSubToTopicF(QString::fromUtf16(sMeasValueSuffix));
-    x.eFate = TReadingFate::NoAnswer;
-    x.iSinceRequestMs = iNowMsF() - *iRequestAtMs_;
-    x.sReason =
-        u"Kein Messwert %1 s nach der Anforderung"_s.arg(QLocale().toString(x.iSinceRequestMs / 1000.0, 'f', 1));
-    OutcomeP(x);
+    if (xStation_)
+        xStation_->MessageP(aTopic, aMessage, Qos, aRetained);
 }
 
-void TfrVxMqttGui::OutcomeP(TReadingOutcome x)
+void TfrVxMqttGui::MessageShowP(const QString& sTopic, const QString& sMessage, TMQTTQOSType eQos, bool fRetained,
+                                const std::optional<QString>& Shown)
 {
-    x.xAt = x.xAt.toLocalTime();
-    xLastOutcome = x;
-    if (xHost != nullptr)
-        xHost->MeasOutcomeP(x);
-}
-
-void TfrVxMqttGui::ReceiveP(const QString& sTopicSuffix, QString& sMessage, TMQTTQOSType aQos, bool fRetained)
-{
-    TfrVxMqttGuiBase::ReceiveP(sTopicSuffix, sMessage, aQos, fRetained);
-    // Case-sensitive on purpose: the item matching ignores case, the typing does not.
-    if (sTopicSuffix != QString::fromUtf16(sMeasValueSuffix) || !xHost)
+    // Formatted only when shown: the line is on the way of every message.
+    if (cbxDebug->isChecked())
+        LogP(sFmtF(u"SUBSCRIPTION [%s] = \"%s\" %s[%s]"_s,
+                   {sTopic, sMessage, QosNames[eQos & 3], fRetained ? u"Retained"_s : QString()}));
+    if (!Shown)
         return;
-    TReadingOutcome x;
-    // The clock alone: local time looks up the time zone (a file read each time), which is
-    // done when the outcome is reported, after the keys.
-    x.xAt = QDateTime::currentDateTimeUtc();
-    x.sMac = xHost->sMeasMacF();
-    x.sTopic = sTopicSubToTopicF(sTopicSuffix);
-    x.sPayload = sMessage;
-    if (fRetained) {
-        // The broker's stored reading comes with every subscription; it is no fresh one.
-        x.eFate = TReadingFate::Retained;
-        OutcomeP(x);
-        return;
-    }
-    // A fresh reading answers the request that waits.
-    if (iRequestAtMs_) {
-        x.iSinceRequestMs = iNowMsF() - *std::exchange(iRequestAtMs_, std::nullopt);
-        x.fLate = std::exchange(fRequestGivenUp_, false);
-        xAnswerTimer_->StopP();
-    }
-    // The tray icon blinks for every fresh reading, on every way out; after the keys, which
-    // must not wait for the icon's repaint.
-    const auto Blink = qScopeGuard([this] { xHost->MeasBlinkP(); });
-    if (xHost->fOwnWindowActiveF()) {
-        x.eFate = TReadingFate::OwnWindow;
-        OutcomeP(x);
-        return;
-    }
-    if (!xHost->fMeasToKeysF()) {
-        x.eFate = TReadingFate::TypingOff;
-        OutcomeP(x);
-        return;
-    }
-    const TReadingRules Rules = xHost->MeasRulesF();
-    ReadingDecideP(x, Rules);
-    if (x.eFate == TReadingFate::Refused) {
-        // The delivery ends here, so the item keeps its last value.
-        OutcomeP(x);
-        throw EConvertError(x.sReason);
-    }
-    if (Rules.fConvert)
-        sMessage = x.sTyped;
-    if (fTyping_ || xHost->MeasPaceF().fPacedF()) {
-        Queue_.push_back(x);
-        if (!fTyping_)
-            TypeNextP();
-        return;
-    }
-    try {
-        TVxKeyboard::SendString(x.sKeysF(), false);
-    } catch (const Exception& e) {
-        x.eFate = TReadingFate::Refused;
-        x.sReason = u"Messwert nicht getippt: "_s + e.Message();
-        OutcomeP(x);
-        throw;
-    }
-    // Asked after the keys: the question to the display server must not delay them.
-    xHost->MeasTargetP(x);
-    OutcomeP(x);
-}
-
-void TfrVxMqttGui::TypeNextP()
-{
-    if (Queue_.empty() || xHost == nullptr) {
-        fTyping_ = false;
-        return;
-    }
-    fTyping_ = true;
-    xTyping_ = Queue_.front();
-    Queue_.pop_front();
-    // The user may have brought the program's own window to the front meanwhile.
-    if (xHost->fOwnWindowActiveF()) {
-        xTyping_.eFate = TReadingFate::OwnWindow;
-        OutcomeP(xTyping_);
-        return TypeNextP();
-    }
-    sKeysLeft_ = xTyping_.sKeysF();
-    TypeStepP();
-}
-
-void TfrVxMqttGui::TypeStepP()
-{
-    if (!fTyping_ || xHost == nullptr)
-        return;
-    // The reading before is out: the next one begins, a key delay after its last key.
-    if (sKeysLeft_.isEmpty())
-        return TypeNextP();
-    const TReadingPace Pace = xHost->MeasPaceF();
-    // The value's keys one per tick; without a delay between keys the whole value at once, and
-    // only the key after it waits for its pause.
-    const bool fKeyAfterLeft = xTyping_.eKeyAfter != TKeyAfter::None;
-    qsizetype iLen = sKeysLeft_.front().isHighSurrogate() && sKeysLeft_.size() > 1 ? 2 : 1;
-    if (Pace.iKeyDelayMs <= 0)
-        iLen = fKeyAfterLeft && sKeysLeft_.size() > 1 ? sKeysLeft_.size() - 1 : sKeysLeft_.size();
-    const QString sKeys = sKeysLeft_.left(iLen);
-    sKeysLeft_.remove(0, iLen);
-    try {
-        TVxKeyboard::SendString(sKeys, false);
-    } catch (const Exception& e) {
-        xTyping_.eFate = TReadingFate::Refused;
-        xTyping_.sReason = u"Messwert nicht vollständig getippt: "_s + e.Message();
-        sKeysLeft_.clear();
-    }
-    if (sKeysLeft_.isEmpty()) {
-        xHost->MeasTargetP(xTyping_);
-        OutcomeP(xTyping_);
-        if (Queue_.empty()) {
-            fTyping_ = false;
-            return;
-        }
-        xPaceTimer_->StartP(Pace.iKeyDelayMs);
-        return;
-    }
-    const bool fKeyAfterNext = fKeyAfterLeft && sKeysLeft_.size() == 1;
-    xPaceTimer_->StartP(fKeyAfterNext ? std::max(Pace.iKeyAfterPauseMs, Pace.iKeyDelayMs) : Pace.iKeyDelayMs);
+    const QString sSuffix = sTopicToTopicSubF(sTopic);
+    static_cast<TfrVxMqttListSub*>(xListSub)->IterateMqttItemsP([&](TfrVxMqttLiSub* xLi) {
+        if (fSameTopicSubF(xLi->TopicSub(), sSuffix))
+            xLi->SetValueP(*Shown, fRetained);
+    });
 }

@@ -120,8 +120,8 @@ protected:
             Link = xLink.get();
             return new TMQTTClient(xOwner, std::move(xLink), xClock.TimerFactoryF());
         });
+        // handed to the station only (CreateP), as the program hands it the desktop way's
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
-        TVxKeyboard::SetInjectorP(xKeys);
         // the typing pace and the answer watchdog on the same virtual clock
         TfrVxMqttGui::SetClockP(xClock.TimerFactoryF(), [this] { return xClock.iNowMsF(); });
         // the broker link's settings as the program reads them (app/main.cpp)
@@ -135,7 +135,6 @@ protected:
         TfrVxMqttGui::SetClockP({}, {});
         TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
-        TVxKeyboard::SetInjectorP(nullptr);
     }
 
     QString sIniPathF() const
@@ -161,6 +160,8 @@ protected:
         if (!sIni.isEmpty())
             WriteIniP(sIni);
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // the typing backend as the program's desktop way hands it to the station
+        fm->frMqtt->xStationF()->SetInjectorP(xKeys);
         fm->show();
         QApplication::processEvents();
     }
@@ -1266,7 +1267,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     EXPECT_EQ(Keys.sText, u"1.5\r22\r-3\r"_s);
     // 20 ms between keys, 100 ms before each Enter, 20 ms from an Enter to the next reading
     EXPECT_EQ(Keys.At, (QList<qint64>{0, 20, 40, 140, 160, 180, 280, 300, 320, 420}));
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.sTyped, u"-3"_s);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().sTyped, u"-3"_s);
     EXPECT_EQ(fm->edStat->text(), u"-3"_s);
 
     // a preset fills both edits
@@ -1291,14 +1292,14 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     ASSERT_NE(fm->xFlyOutF(), nullptr);
     fm->frMqtt->MeasRequestP();
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Requested);
     xClock.AdvanceP(4999);
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Requested);
     EXPECT_NE(fm->eTNAStateF(), TTNAState::tsError);
     xClock.AdvanceP(1);
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::NoAnswer);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::NoAnswer);
     const QString sNoAnswer = u"Kein Messwert 5,0 s nach der Anforderung"_s;
     EXPECT_EQ(fm->eTNAStateF(), TTNAState::tsError);
     EXPECT_TRUE(sLogF().contains(u"ERROR: "_s + sNoAnswer)) << sLogF().toStdString();
@@ -1312,8 +1313,8 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"7.5"_s);
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 7250);
-    EXPECT_TRUE(fm->frMqtt->xLastOutcome.fLate);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, 7250);
+    EXPECT_TRUE(fm->frMqtt->xLastOutcomeF().fLate);
     EXPECT_TRUE(sLogF().contains(u"Messwert 7,3 s nach der Anforderung eingetroffen, nach Ablauf der Wartezeit"_s))
         << sLogF().toStdString();
 
@@ -1324,23 +1325,23 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     ReportedP();
     Link->FeedP(PublishF(sValueTopic, u"7.6"_s));
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, 300);
-    EXPECT_FALSE(fm->frMqtt->xLastOutcome.fLate);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, 300);
+    EXPECT_FALSE(fm->frMqtt->xLastOutcomeF().fLate);
     xClock.AdvanceP(10000);
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Typed);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Typed);
     EXPECT_EQ(fm->xFlyOutF()->Items().size(), 1u);
 
     // a reading without request has no delay; 0 switches the watchdog off
     Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.iSinceRequestMs, -1);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, -1);
     fm->pnlOptions->edAnswerS->setText(u"0"_s);
     fm->frMqtt->MeasRequestP();
     ReportedP();
     xClock.AdvanceP(60000);
     ReportedP();
-    EXPECT_EQ(fm->frMqtt->xLastOutcome.eFate, TReadingFate::Requested);
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Requested);
 
     // a refused reading raises the fly-out as well
     Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
@@ -1518,6 +1519,29 @@ TEST_F(ProgramGui, DesktopWayStatesApprovalTokenAndAskingAgain)
     EXPECT_FALSE(xWay.OnRestoreToken);
     fm->acDesktopRetry->trigger();
     EXPECT_EQ(xWay.iAskedAgain, 1) << "a way left behind is not asked";
+}
+
+// Readings are typed through the typing backend of the way the window serves, not through any
+// other; a way left behind types nothing more, and the reading says why.
+TEST_F(ProgramGui, ReadingsAreTypedThroughTheDesktopWaysBackendWhileItIsServed)
+{
+    CreateP();
+    GoOnlineP();
+    OtherWindowActiveP();
+    auto xWayKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
+    TFakeDesktopWay xWay(u"Aufzeichnung"_s, xWayKeys);
+    fm->ServeDesktopWayP(xWay);
+    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    EXPECT_EQ(sTypedTextF(xWayKeys->xView, std::exchange(xWayKeys->Sent, {})), u"1.5"_s);
+    EXPECT_EQ(sTypedF(), QString());
+
+    fm->LeaveDesktopWayP();
+    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    ReportedP();
+    EXPECT_TRUE(xWayKeys->Sent.empty());
+    EXPECT_EQ(sTypedF(), QString());
+    EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Refused);
+    EXPECT_TRUE(fm->edStat->text().startsWith(u"Messwert nicht getippt: "_s)) << fm->edStat->text().toStdString();
 }
 
 TEST_F(ProgramGui, DesktopWayWithoutApprovalGetsNoMenuEntry)

@@ -107,6 +107,8 @@ protected:
                     sMore.toUtf8());
         xFile.close();
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // the typing backend as the program's desktop way hands it to the station
+        fm->frMqtt->xStationF()->SetInjectorP(xKeys);
         fm->show();
         QApplication::processEvents();
         // Readings are typed only while another window is active.
