@@ -200,6 +200,7 @@ void TfmMain::InitP()
         xStation->OnOwnWindowActive = [this] { return fOwnWindowActiveF(); };
         xStation->OnTarget = [this](TReadingOutcome& x) { MeasTargetP(x); };
         xStation->OnBlink = [this] { MeasBlinkP(); };
+        xFr->OnDeferShow = [this](std::function<void()> Show) { xReporter_->PostP(std::move(Show)); };
         // Every change of the options hands it the whole value again (OptionsTakeP).
         StationOptionsApplyP();
         // Why the broker was not reached (a refused certificate ...) and how it answered: on the

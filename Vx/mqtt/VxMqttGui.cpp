@@ -14,8 +14,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QString TfrVxMqttGui::sOwnWindowText = u"Kein Senden an eigenes Fenster"_s;
-
 namespace {
 
 struct TMeasClock
@@ -76,7 +74,12 @@ void TfrVxMqttGui::InitP()
     xStation_ = std::make_unique<TStation>(*xMqtt, &xNewTimerF, &iNowMsF);
     xStation_->OnMessage = [this](const QString& sTopic, const QString& sMessage, TMQTTQOSType eQos, bool fRetained,
                                   const std::optional<QString>& Shown) {
-        MessageShowP(sTopic, sMessage, eQos, fRetained, Shown);
+        if (!OnDeferShow)
+            return MessageShowP(sTopic, sMessage, eQos, fRetained, Shown);
+        OnDeferShow([xThis = QPointer<TfrVxMqttGui>(this), sTopic, sMessage, eQos, fRetained, Shown] {
+            if (xThis)
+                xThis->MessageShowP(sTopic, sMessage, eQos, fRetained, Shown);
+        });
     };
 }
 

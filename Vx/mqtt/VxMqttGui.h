@@ -35,6 +35,10 @@ public:
 
     // The station on the frame's client; created by InitP, with the clock of SetClockP.
     TStation* xStationF() const { return xStation_.get(); }
+    // Where the items' display of a message goes once the station has dealt with it: none, at
+    // once; the program hands it to the queue of its work after a reading, so that the repaint
+    // of a shown item waits until the reading's keys had their turn.
+    std::function<void(std::function<void()> Show)> OnDeferShow;
 
     // The request item; empty before the first connect and after the user deleted it.
     QPointer<TfrVxMqttLiPub> xPubReq;
@@ -47,10 +51,6 @@ public:
     const TReadingOutcome& xLastOutcomeF() const;
     int iTypingQueuedF() const { return xStation_ ? xStation_->iTypingQueuedF() : 0; }
     bool fTypingBusyF() const { return xStation_ && xStation_->fTypingBusyF(); }
-
-    // The status and log text of a reading that arrives while the program's own window is
-    // active.
-    static const QString sOwnWindowText;
 
     void InitP() override;
     bool fBaseTopicDefinedF() const override;
