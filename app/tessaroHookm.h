@@ -5,10 +5,10 @@
 
 #include "hook/TessaroHook.h"
 #include "hook/TessaroMessage.h"
+#include "platform/HotkeyMatch.h"
 #include "platform/ShiftState.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -86,8 +86,7 @@ protected:
     bool event(QEvent* xEvent) override;
 
 private:
-    // Down keys as (generic virtual key << 16) | (extended << 8) | scan code.
-    QSet<std::uint32_t> KeysDown_;
+    THookKeyState KeyState_;
 };
 
 // The application window of the process, created at first use as a child of the application
