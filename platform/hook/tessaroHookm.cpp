@@ -1,11 +1,10 @@
-#include "app/tessaroHookm.h"
+#include "platform/hook/tessaroHookm.h"
 
 #include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -48,12 +47,9 @@ void* xExportF(const char* sName)
 
 } // namespace
 
-void HookErrorMessageBoxP(const QString& sText)
+void HookErrorLogP(const QString& sText)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), sText);
-    else
-        qWarning("%s", qPrintable(sText));
+    qWarning("keyboard hook library not loaded: %s", qPrintable(sText));
 }
 
 void HookLibInitP(const QString& sFileName, const THookErrorReportP& ReportError)
