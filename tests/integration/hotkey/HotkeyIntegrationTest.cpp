@@ -267,8 +267,10 @@ TEST(HookHotkeySource, TheHotkeyPressedAtTheDesktopIsOnePress)
     ASSERT_TRUE(fRunF(u"xdotool"_s, {u"key"_s, u"ctrl+shift+F5"_s}));
     ASSERT_TRUE(TestSupport::fWaitForF([&] { return iPressed >= 1; }, 5000));
     ASSERT_TRUE(fRunF(u"xdotool"_s, {u"key"_s, u"F5"_s, u"ctrl+F5"_s, u"shift+F5"_s, u"ctrl+shift+F6"_s}));
-    // The hotkey once more closes the run: whatever came before it has been handled.
-    ASSERT_TRUE(fRunF(u"xdotool"_s, {u"key"_s, u"ctrl+shift+F5"_s}));
-    ASSERT_TRUE(TestSupport::fWaitForF([&] { return iPressed >= 2; }, 5000));
-    EXPECT_EQ(iPressed, 2);
+    // F7 held closes the run: once the application window has handled its press, the source has
+    // handled every message before it.
+    ASSERT_TRUE(fRunF(u"xdotool"_s, {u"keydown"_s, u"F7"_s}));
+    auto Release = qScopeGuard([] { fRunF(u"xdotool"_s, {u"keyup"_s, u"F7"_s}); });
+    ASSERT_TRUE(TestSupport::fWaitForF([] { return xApplicationWindowF()->fHookKeyDownF(VK_F7_MARKER); }, 5000));
+    EXPECT_EQ(iPressed, 1);
 }

@@ -196,14 +196,19 @@ TEST_F(RequestWindow, TheDesktopBindsTheHotkeyAndItsGrantedTriggerIsShown)
     fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT F7"_s);
     ASSERT_TRUE(fWaitForF([&] { return BoundTriggersF(*xBus).size() == 2; }, 10000));
     EXPECT_EQ(BoundTriggersF(*xBus), (QStringList{u"CTRL+SHIFT+F9"_s, u"ALT+F7"_s}));
-    // the same hotkey again is no new bind
+    // the same hotkey pressed again in the field is no new bind; the next other one is, after the
+    // binds before it (one session's calls go on in order)
+    fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT"_s);
     fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT F7"_s);
+    fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"CTRL F6"_s);
+    ASSERT_TRUE(fWaitForF([&] { return BoundTriggersF(*xBus).contains(u"CTRL+F6"_s); }, 10000));
+    EXPECT_EQ(BoundTriggersF(*xBus), (QStringList{u"CTRL+SHIFT+F9"_s, u"ALT+F7"_s, u"CTRL+F6"_s}));
 
     // the user sets another trigger in the desktop's settings
     ASSERT_TRUE(xBus->fChangeTriggerF(sShortcutId, u"Strg+Alt+M"_s));
     EXPECT_TRUE(fWaitForF([&] { return fm->lbHotkeyGranted->text().contains(u"Strg+Alt+M"_s); }, 10000))
         << fm->lbHotkeyGranted->text().toStdString();
-    EXPECT_EQ(BoundTriggersF(*xBus).size(), 2);
+    EXPECT_EQ(BoundTriggersF(*xBus).size(), 3);
 }
 
 TEST_F(RequestWindow, APressAtTheDesktopRequestsAReadingWhileTheOptionIsTicked)

@@ -349,7 +349,7 @@ TEST_F(WaylandTest, WayIsOfferedOnlyInAWaylandSessionWithVirtualKeyboards)
                 qunsetenv("DBUS_SESSION_BUS_ADDRESS");
             ASSERT_NE(xHotkey, nullptr);
             EXPECT_TRUE(xHotkey->fDesktopBindsF());
-            EXPECT_EQ(xHotkey->sNameF(), u"GlobalShortcuts-Portal"_s);
+            EXPECT_EQ(xHotkey->sNameF().toStdString(), "GlobalShortcuts-Portal");
         }
     }
     qputenv("WAYLAND_DISPLAY", sDisplay);

@@ -137,6 +137,6 @@ TEST(DesktopChoice, WithoutAnyWayEveryReadingIsRefusedWithTheReason)
         xHotkey->OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
         xHotkey->BindP(TShiftState(), 0x78);
         xHotkey->BindP(TShiftState(), 0x79);
-        EXPECT_EQ(Why, QStringList{c.sWhy}) << "said once, at the first bind";
+        EXPECT_EQ(Why.join(u'\n').toStdString(), c.sWhy.toStdString()) << "said once, at the first bind";
     }
 }

@@ -66,11 +66,11 @@ TEST(HotkeySourceChoice, EachWayHandsOutTheSourceOfItsSession)
             xWay->xHotkeySourceF(u"request-reading"_s, u"Tessaro: Messwert anfordern"_s);
         ASSERT_NE(xSource, nullptr);
         EXPECT_EQ(xSource->fDesktopBindsF(), c.fDesktopBinds);
-        EXPECT_EQ(xSource->sNameF(), c.sName);
+        EXPECT_EQ(xSource->sNameF().toStdString(), c.sName.toStdString());
         QStringList Why;
         xSource->OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
         xSource->OnGranted = [](const QString&, const QString&) { ADD_FAILURE() << "nothing can be granted here"; };
         xSource->BindP(TShiftState(ssCtrl), 0x78);
-        EXPECT_EQ(Why, QStringList{c.sWhyNone});
+        EXPECT_EQ(Why.join(u'\n').toStdString(), c.sWhyNone.toStdString());
     }
 }

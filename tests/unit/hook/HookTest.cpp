@@ -297,7 +297,7 @@ TEST_F(HookTest, HotkeySourceTakesTheLibrarysMessages)
         xSource.OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
         xSource.BindP(TShiftState(ssCtrl), VK_F5);
         xSource.BindP(TShiftState(ssAlt), VK_F5);
-        EXPECT_EQ(Why, QStringList{u"Der Server hat kein XInputExtension"_s}) << "one hook, asked for once";
+        EXPECT_EQ(Why.join(u'\n').toStdString(), "Der Server hat kein XInputExtension") << "one hook, asked for once";
 
         const auto PostP = [](std::uint16_t wVk, std::uint32_t iFlags) {
             xKeyboardProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));
@@ -321,5 +321,5 @@ TEST_F(HookTest, HotkeySourceWithoutLibrarySaysSo)
     QStringList Why;
     xSource.OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
     xSource.BindP(TShiftState(), VK_F9);
-    EXPECT_EQ(Why, QStringList{u"die Bibliothek libtessaroHook.so ist nicht geladen"_s});
+    EXPECT_EQ(Why.join(u'\n').toStdString(), "die Bibliothek libtessaroHook.so ist nicht geladen");
 }
