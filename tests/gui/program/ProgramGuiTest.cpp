@@ -208,6 +208,8 @@ protected:
         });
         fm->ServeDesktopWayP(xHookWay);
         ASSERT_NE(xHookSource, nullptr);
+        // what the hotkey does, as a desktop that lists the program's shortcuts shows it
+        EXPECT_EQ(xHookWay.HotkeysAsked.join(u'\n').toStdString(), "request-reading|Tessaro: Messwert anfordern");
     }
 
     void PostHotkeyP(QObject* xTo, std::uintptr_t wVk, std::uint32_t iFlags)
