@@ -32,6 +32,10 @@ public:
         sWhyNot = sWhy_;
         return nullptr;
     }
+    std::unique_ptr<THotkeySource> xHotkeySourceF(const QString&, const QString&) override
+    {
+        return std::make_unique<TNoHotkeySource>(sWhy_);
+    }
 
 private:
     std::shared_ptr<TKeyInjector> xInjector_;

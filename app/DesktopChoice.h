@@ -16,7 +16,7 @@
 struct TDesktopChoice
 {
     // The way taken; never null: where no backend offers one, a way that refuses every reading
-    // with the reason.
+    // with the reason and has no hotkey, for the same reason.
     std::unique_ptr<TDesktopWay> xWay;
     // The backend taken ("x11", "wlroots", "portal"), empty when none.
     QString sBackend;

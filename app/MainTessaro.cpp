@@ -14,16 +14,15 @@
 #include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "platform/DesktopWay.h"
+#include "platform/HotkeySource.h"
 #include "platform/SysUtils.h"
 #include "platform/ini/IniFile.h"
-#include "platform/portal/GlobalShortcuts.h"
 #include "platform/widgets/Application.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,9 +166,6 @@ TfmMain::~TfmMain()
         xService->OnShow = nullptr;
     }
     TfrVxMqttGuiBase::SetCredentialsSourceP(nullptr);
-    if (TApplicationWindow* xAppWindow = xApplicationWindowF())
-        xAppWindow->OnMessage = nullptr;
-    HookRemoveP();
     SetVxLogTargetP(nullptr);
     if (fmMain == this)
         fmMain = nullptr;
@@ -211,30 +207,31 @@ void TfmMain::InitP()
                 MeasStatusP(sText);
         };
     }
-
-    if (TApplicationWindow* xAppWindow = xApplicationWindowF())
-        xAppWindow->OnMessage = [this](const TWindowMessageEvent& Msg, bool& fHandled) { AppMessageP(Msg, fHandled); };
-    // In a Wayland session the keyboard hook hears no keys of other windows: the desktop binds
-    // the hotkey instead.
-    if (xSessionInfoF().fWayland)
-        ShortcutsStartP();
-    else
-        HookInstallP();
 }
 
-void TfmMain::ShortcutsStartP()
+void TfmMain::HotkeyServeP(TDesktopWay& xWay)
 {
-    xShortcuts = new TGlobalShortcuts(QDBusConnection::sessionBus(), QString::fromUtf16(sShortcutId),
-                                      QString::fromUtf16(sShortcutDescription), this);
-    xShortcuts->OnActivated = [this] { HotkeyRequestP(); };
-    xShortcuts->OnGranted = [this](const QString& sGranted) {
+    // The source before goes first: a source may take over what only one can have (the
+    // application window's messages).
+    xHotkey_.reset();
+    xHotkey_ = xWay.xHotkeySourceF(QString::fromUtf16(sShortcutId), QString::fromUtf16(sShortcutDescription));
+    const bool fDesktopBinds = xHotkey_->fDesktopBindsF();
+    xHotkey_->OnPressed = [this] {
+        if (!frVxKeyboardHotkeyMeas->fEditingF())
+            HotkeyRequestP();
+    };
+    xHotkey_->OnGranted = [this](const QString& sGranted, const QString& sProposed) {
         const QString sShown = sGranted.isEmpty() ? u"keins vergeben"_s : sGranted;
         lbHotkeyGranted->setText(u"Arbeitsumgebung: "_s + sShown);
         lbHotkeyGranted->show();
         VxLogP(u"Tastaturkürzel der Arbeitsumgebung für „Messwert anfordern“: %1 (vorgeschlagen: %2)"_s.arg(
-            sShown, sShortcutTrigger_.isEmpty() ? u"keins"_s : sShortcutTrigger_));
+            sShown, sProposed.isEmpty() ? u"keins"_s : sProposed));
     };
-    xShortcuts->OnFailed = [this](const QString& sWhy, bool) {
+    xHotkey_->OnNone = [this, fDesktopBinds](const QString& sWhy) {
+        if (!fDesktopBinds) {
+            VxLogErrorP(u"Tastaturkürzel nicht verfügbar: "_s + sWhy);
+            return;
+        }
         const QString sLine =
             u"Globales Tastaturkürzel nicht verfügbar (%1): bitte in den Einstellungen der "
             u"Arbeitsumgebung ein Tastaturkürzel für „tessaro --request-reading“ anlegen."_s.arg(sWhy);
@@ -246,30 +243,19 @@ void TfmMain::ShortcutsStartP()
         sShortcutHint_ = u"Kein globales Tastaturkürzel: „tessaro --request-reading“ in der Arbeitsumgebung belegen."_s;
         DesktopStatusP(sDesktopStatus_);
     };
+    ShortcutsBindP();
 }
 
 void TfmMain::ShortcutsBindP()
 {
-    if (xShortcuts == nullptr)
+    if (!xHotkey_)
         return;
     const QString sText = frVxKeyboardHotkeyMeas->edHotkey->text();
     const TShortCut wShortcut = frVxKeyboardHotkeyMeas->wShortcut;
     // Only modifiers so far: the user is still pressing the hotkey.
     if (wShortcut == 0 && !sText.trimmed().isEmpty())
         return;
-    TShiftState eSS = frVxKeyboardHotkeyMeas->eShiftState;
-    if (wShortcut & scShift)
-        eSS |= ssShift;
-    if (wShortcut & scCtrl)
-        eSS |= ssCtrl;
-    if (wShortcut & scAlt)
-        eSS |= ssAlt;
-    const QString sTrigger = sXdgTriggerF(eSS, static_cast<std::uint16_t>(wShortcut & 0xFF));
-    if (fShortcutBound_ && sTrigger == sShortcutTrigger_)
-        return;
-    fShortcutBound_ = true;
-    sShortcutTrigger_ = sTrigger;
-    xShortcuts->BindP(sTrigger);
+    xHotkey_->BindP(frVxKeyboardHotkeyMeas->eShiftState, wShortcut);
 }
 
 void TfmMain::edHotkeyMeasChange()
@@ -354,6 +340,7 @@ void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)
         });
         ppmMain->insertAction(acExit, acDesktopRetry);
     }
+    HotkeyServeP(xWay);
 }
 
 void TfmMain::DesktopStatusP(const QString& sLine)
@@ -368,6 +355,7 @@ void TfmMain::DesktopStatusP(const QString& sLine)
 
 void TfmMain::LeaveDesktopWayP()
 {
+    xHotkey_.reset();
     if (xDesktopWay_ == nullptr)
         return;
     xDesktopWay_->OnStateChanged = nullptr;
@@ -375,24 +363,6 @@ void TfmMain::LeaveDesktopWayP()
     xDesktopWay_ = nullptr;
     if (TfrVxMqttGui* xFr = frMqtt.data(); xFr != nullptr && xFr->xStationF() != nullptr)
         xFr->xStationF()->SetInjectorP(nullptr);
-}
-
-void TfmMain::HookInstallP()
-{
-    QString sWhyNot;
-    xHookKey = xHookKeyboardInstallF(xKeyboardProc, &sWhyNot);
-    if (xHookKey == nullptr && xKeyboardProc != nullptr)
-        VxLogErrorP(u"Tastaturkürzel nicht verfügbar: "_s + sWhyNot);
-    if (xHookKey != nullptr && xTransferHookKeyF != nullptr)
-        xTransferHookKeyF(xHookKey);
-}
-
-void TfmMain::HookRemoveP()
-{
-    if (xHookKey != nullptr) {
-        fHookKeyboardRemoveF(xHookKey);
-        xHookKey = nullptr;
-    }
 }
 
 void TfmMain::FormCreate()
@@ -428,7 +398,7 @@ void TfmMain::FormDestroy()
         return;
     fMainDestroyed_ = true;
     TfmVxMainTnaFly::FormDestroy();
-    HookRemoveP();
+    xHotkey_.reset();
     if (xPassword)
         xPassword->SaveP(pnlOptions->edMqttPassword->text(), true);
     // Before the store answered it may hold another passphrase than the empty field.
@@ -549,22 +519,6 @@ void TfmMain::KeystrokeMsApplyP()
 {
     // A negative time would make every typing fail; the options hold none.
     iKeystrokeMs = Options_.iKeystrokeMs;
-}
-
-void TfmMain::AppMessageP(const TWindowMessageEvent& Msg, bool& Handled)
-{
-    if (iUmTessaro == 0 || Msg.Msg() != iUmTessaro)
-        return;
-    const auto iFlags = static_cast<std::uint32_t>(Msg.LParam);
-    if (!(iFlags & KeystrokeFlags::iRelease)) {
-        if (Msg.WParam > 0xFFFF)
-            throw ERangeError(u"Tastencode %1 liegt außerhalb von 16 Bit"_s.arg(Msg.WParam));
-        const TApplicationWindow* xAppWindow = xApplicationWindowF();
-        const TShiftState eSS = xAppWindow ? xAppWindow->eHookShiftStateF(Msg) : TShiftState();
-        if (frVxKeyboardHotkeyMeas->fHotkeyMatchF(eSS, static_cast<TShortCut>(Msg.WParam)))
-            HotkeyRequestP();
-    }
-    Handled = true;
 }
 
 QString TfmMain::sMeasMacF() const

@@ -7,16 +7,15 @@
 // connection), the options of the measurement frame's station (TStation) as one value, the MAC
 // the station learns from the first matching topic kept in the MAC field, where the station's
 // records of readings and requests go (log, status line, audit file, fly-out, error icon), and
-// the keyboard hook whose messages become measurement requests when they match the hotkey. In a
-// Wayland session, where the hook hears no keys of other windows, the desktop binds the hotkey
-// through the GlobalShortcuts portal instead, and the trigger it granted is shown beside the
-// hotkey field. Requests from outside (`tessaro --request-reading`) and a second start reach the
-// window through the session bus.
+// the hotkey: the source the desktop way hands out (the keyboard hook where the program hears the
+// keys of every window, the desktop's GlobalShortcuts portal in a Wayland session) is bound to the
+// hotkey field's hotkey, its presses become measurement requests, and a trigger the desktop
+// granted is shown beside the hotkey field. Requests from outside (`tessaro --request-reading`)
+// and a second start reach the window through the session bus.
 
 #include "Vx/GUI/VxMainTnaFly.h"
 #include "Vx/mqtt/VxMqttGui.h"
 #include "app/StationSettings.h"
-#include "app/tessaroHookm.h"
 
 #include <QPointer>
 #include <functional>
@@ -33,11 +32,11 @@ class TOutcomeReporter;
 class TMqttPassword;
 class TTlsKeyPassphrase;
 class QToolButton;
-class TGlobalShortcuts;
 class TSessionService;
 class TfrVxKeyboardHotkey;
 class TOptionsPage;
 class TDesktopWay;
+class THotkeySource;
 
 class TfmMain : public TfmVxMainTnaFly
 {
@@ -46,12 +45,6 @@ class TfmMain : public TfmVxMainTnaFly
 public:
     explicit TfmMain(TCreateKey Key, QWidget* xParent = nullptr);
     ~TfmMain() override;
-
-    // The hotkey road: a "UM_TESSARO" message of the hook library, addressed to the
-    // application window. A press that matches the hotkey (while "Messwert über
-    // Tastaturkürzel anfordern" is ticked) requests a measurement; presses and releases are
-    // marked handled. A virtual-key code beyond 16 bits raises ERangeError.
-    void AppMessageP(const TWindowMessageEvent& Msg, bool& Handled);
 
     // A reading requested from outside the window (`tessaro --request-reading`): as the
     // hotkey requests it, through the measurement frame's MeasRequestP. Raises ERequestRefused
@@ -66,10 +59,13 @@ public:
     // The desktop way the program types through: the station types readings with its typing
     // backend until LeaveDesktopWayP; its later states reach the protocol log and
     // the status line, the approval it may keep across starts lives in the settings (section
-    // "Desktop", key "RestoreToken"), and a way that asks the user for approval gets the tray
-    // menu entry "Tastatureingabe erneut anfragen" (acDesktopRetry), its only road to ask again.
+    // "Desktop", key "RestoreToken"), a way that asks the user for approval gets the tray menu
+    // entry "Tastatureingabe erneut anfragen" (acDesktopRetry), its only road to ask again, and
+    // the hotkey comes from the way's hotkey source: a press requests a measurement while
+    // "Messwert über Tastaturkürzel anfordern" is ticked and the hotkey field has not the focus
+    // (while the user defines the hotkey it never fires).
     void ServeDesktopWayP(TDesktopWay& xWay);
-    // Leaves the way before it goes.
+    // Leaves the way (and drops its hotkey source) before it goes.
     void LeaveDesktopWayP();
     // The status line at start: which way readings are typed (sLine), and after it what the user
     // must do for a hotkey where the desktop binds none.
@@ -91,10 +87,6 @@ public:
 
     // The measurement frame on the "MQTT" page.
     QPointer<TfrVxMqttGui> frMqtt;
-    // The keyboard hook; nullptr when none could be installed (and in a Wayland session).
-    HHOOK xHookKey = nullptr;
-    // The hotkey bound by the desktop (Wayland session only), else nullptr.
-    TGlobalShortcuts* xShortcuts = nullptr;
     // The broker password in the system's secret store.
     TMqttPassword* xPassword = nullptr;
     // The passphrase of the TLS client key in the system's secret store.
@@ -107,8 +99,8 @@ public:
     QLabel* lbCounter = nullptr;
     QWidget* tshMqtt = nullptr;
     QLabel* Image1 = nullptr;
-    // The hotkey field and, beside it, the trigger the desktop granted (Wayland session only):
-    // the options page's.
+    // The hotkey field and, beside it, the trigger the desktop granted where the desktop decides
+    // it: the options page's.
     TfrVxKeyboardHotkey* frVxKeyboardHotkeyMeas = nullptr;
     QLabel* lbHotkeyGranted = nullptr;
     // The options page on tshOptions, and the options as it shows them: the measurement frame,
@@ -163,17 +155,15 @@ protected:
     void edHotkeyMeasChange();
 
 private:
-    void HookInstallP();
-    void HookRemoveP();
-    // The portal's hotkey: the session, and a bind of the hotkey field's trigger when it changed.
-    void ShortcutsStartP();
+    // The hotkey source of xWay, wired to the window and bound to the hotkey field's hotkey.
+    void HotkeyServeP(TDesktopWay& xWay);
+    // The hotkey field's hotkey bound at the hotkey source, unless the user is still pressing it.
     void ShortcutsBindP();
     // The hotkey was pressed (hook or portal): a request while the option is ticked.
     void HotkeyRequestP();
 
     QPointer<TSessionService> xSession_;
-    QString sShortcutTrigger_; // the preferred trigger of the newest bind
-    bool fShortcutBound_ = false;
+    std::unique_ptr<THotkeySource> xHotkey_;
 
     // The options from the INI file to the page (its complaints to the log), the page's fields to
     // the value, and the value to the INI file.

@@ -1,8 +1,8 @@
 // Tessaro: types measurement values received over MQTT into the focused application.
 //
 // The program entry is the one place that builds the platform services (the desktop way with
-// its typing backend and key source, the Qt transport and timers of the MQTT client, the
-// keyboard-hook library) and hands them to the parts that use them.
+// its typing backend, key source and hotkey source, the Qt transport and timers of the MQTT
+// client, the keyboard-hook library) and hands them to the parts that use them.
 
 #include "Vx/GUI/VxProject.h"
 #include "Vx/keyboard/VxKeyboard.h"
@@ -12,8 +12,8 @@
 #include "app/Resource.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
-#include "app/tessaroHookm.h"
 #include "mqtt/uMQTTComps.h"
+#include "platform/hook/tessaroHookm.h"
 #include "platform/qt/QtOneShotTimer.h"
 #include "platform/qt/QtTransport.h"
 #include "platform/widgets/Application.h"
@@ -23,6 +23,16 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Why the keyboard-hook library could not be loaded, for the user to see before the window.
+void HookErrorMessageBoxP(const QString& sText)
+{
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), sText);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,9 +45,10 @@ int main(int argc, char** argv)
     TSessionService xSession(QDBusConnection::sessionBus());
     if (const std::optional<int> iExit = iSecondStartF(xSession))
         return *iExit;
-    // The hook library and its message first: the main window installs the hook while it is
-    // created. Without the library the program runs on without hotkey (after a message box).
-    HookLibInitP();
+    // The hook library and its message first: where the chosen way's hotkey source is the
+    // keyboard hook, it installs the hook when the main window takes the way. Without the
+    // library the program runs on without that hotkey (after a message box).
+    HookLibInitP(QStringLiteral(TESSARO_HOOK_LIBRARY), HookErrorMessageBoxP);
 
     QApplication::setApplicationName(u"tessaro"_s);
     QApplication::setApplicationDisplayName(u"tessaro"_s);

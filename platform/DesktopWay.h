@@ -13,9 +13,14 @@
 // - xKeySourceF starts a source of the desktop's key presses and releases that are not the
 //   program's own typing; it lives as long as the object it returns. A way without one returns
 //   nullptr and says why in sWhyNot.
+// - xHotkeySourceF hands out the source of the hotkey that fits the desktop (HotkeySource.h):
+//   the program's keyboard hook on the way's key source where it hears the keys of every window,
+//   the desktop's GlobalShortcuts portal in a Wayland session. A new source for every call; it
+//   must not outlive the way.
 // - The way reports what changes about it later (ready, lost, re-established) through
 //   OnStateChanged with a line for the protocol log and the status line.
 
+#include "platform/HotkeySource.h"
 #include "platform/KeyInjector.h"
 
 #include <QObject>
@@ -55,6 +60,10 @@ public:
 
     // A source of the desktop's keys, or nullptr with the reason in sWhyNot.
     virtual std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) = 0;
+
+    // The source of the hotkey on this desktop. sId names what the hotkey does, the same in every
+    // start; sDescription says it to the user where the desktop lists the program's shortcuts.
+    virtual std::unique_ptr<THotkeySource> xHotkeySourceF(const QString& sId, const QString& sDescription) = 0;
 
     // The window that has the keyboard focus now, as the desktop's handle of it (0: unknown, and
     // where the desktop does not tell one program another's window, as on Wayland), named later

@@ -17,8 +17,6 @@ using namespace VirtualKeys;
 
 namespace {
 
-constexpr TShiftState eHotkeyModifiers = TShiftState(ssShift) | ssCtrl | ssAlt;
-
 // The keyboard as the typing backend sees it (the program hands the X11 one to
 // TVxKeyboard::SetInjectorP at start-up, so this is the server's keymap and layout). No
 // keymap without a backend or when it cannot read the keyboard: then keys outside the name
@@ -126,13 +124,9 @@ TfrVxKeyboardHotkey::TfrVxKeyboardHotkey(QWidget* xParent) : QFrame(xParent)
     connect(edHotkey, &QLineEdit::textChanged, this, &TfrVxKeyboardHotkey::edHotkeyChange);
 }
 
-bool TfrVxKeyboardHotkey::fHotkeyMatchF(TShiftState eSS, TShortCut wSc) const
+bool TfrVxKeyboardHotkey::fEditingF() const
 {
-    if (edHotkey->hasFocus())
-        return false;
-    if ((eSS & eHotkeyModifiers) != (eShiftState & eHotkeyModifiers))
-        return false;
-    return wShortcut != 0 && wSc == wShortcut;
+    return edHotkey->hasFocus();
 }
 
 void TfrVxKeyboardHotkey::edHotkeyKeyDown(std::uint16_t& Key, TShiftState Shift)

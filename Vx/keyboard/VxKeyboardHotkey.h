@@ -1,7 +1,9 @@
 #pragma once
-// The hotkey frame: a read-only edit in which the user defines a hotkey by pressing it. The
-// edit's text ("CTRL SHIFT F5") is the only stored form of the hotkey; the modifier set and
-// the key code that fHotkeyMatchF compares are derived from it on every change.
+// The hotkey frame: a read-only edit in which the user defines a hotkey by pressing it, and which
+// shows it. The edit's text ("CTRL SHIFT F5") is the only stored form of the hotkey; the modifier
+// set and the key code a hotkey source is bound to (platform/HotkeySource.h) are derived from it
+// on every change. Whether a key event is the hotkey is the source's business
+// (platform/HotkeyMatch.h), not the frame's.
 
 #include "platform/ShiftState.h"
 
@@ -19,10 +21,9 @@ class TfrVxKeyboardHotkey : public QFrame
 public:
     explicit TfrVxKeyboardHotkey(QWidget* xParent = nullptr);
 
-    // True when the key wSc with the modifiers eSS is the hotkey and the edit has not the
-    // focus (while the user defines the hotkey it never fires). Only Shift, Ctrl and Alt of
-    // eSS count.
-    bool fHotkeyMatchF(TShiftState eSS, TShortCut wSc) const;
+    // True while the user defines the hotkey (the edit has the focus): the hotkey must not fire
+    // then.
+    bool fEditingF() const;
 
     // Key handlers of the edit, with the virtual-key code and the modifiers of the event.
     void edHotkeyKeyDown(std::uint16_t& Key, TShiftState Shift);

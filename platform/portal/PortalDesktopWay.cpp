@@ -1,6 +1,7 @@
 #include "platform/portal/PortalDesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/portal/PortalHotkeySource.h"
 
 #include <QTimer>
 
@@ -8,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TPortalDesktopWay::TPortalDesktopWay(const QDBusConnection& xBus, TPortalTypingInjector::TReadKeyboard fReadKeyboard,
                                      const TOneShotTimerFactory& NewTimerF)
-    : xInjector_(std::make_shared<TPortalTypingInjector>(xBus, std::move(fReadKeyboard), NewTimerF))
+    : xBus_(xBus), xInjector_(std::make_shared<TPortalTypingInjector>(xBus, std::move(fReadKeyboard), NewTimerF))
 {
     xInjector_->OnStateChanged = [this](TPortalTypingInjector::TState, const QString& sLine) { StateChangedP(sLine); };
     xInjector_->PortalF().OnRestoreToken = [this](const QString& sToken) {
@@ -51,6 +52,11 @@ std::unique_ptr<QObject> TPortalDesktopWay::xKeySourceF(TKeyProc, QString& sWhyN
 {
     sWhyNot = u"Das Fernsteuerungs-Portal gibt die Tasten anderer Fenster nicht weiter; "_s + sWaylandHotkeyHintF();
     return nullptr;
+}
+
+std::unique_ptr<THotkeySource> TPortalDesktopWay::xHotkeySourceF(const QString& sId, const QString& sDescription)
+{
+    return std::make_unique<TPortalHotkeySource>(xBus_, sId, sDescription);
 }
 
 void TPortalDesktopWay::AskAgainP()

@@ -2,8 +2,8 @@
 // The desktop way of GNOME and KDE Plasma on Wayland, where a client may not inject keys itself:
 // typing through the desktop portal's remote desktop (TPortalTypingInjector), after the user
 // approved it in the desktop's dialog. Global keys are not visible to a Wayland client, so this
-// way has no key source; the hotkey comes from the GlobalShortcuts portal or from
-// `tessaro --request-reading`.
+// way has no key source; its hotkey source is the GlobalShortcuts portal on the same bus, and
+// `tessaro --request-reading` requests a reading everywhere.
 //
 // The session is asked for from the event loop, right after the program has taken the way: it
 // can set OnStateChanged and hand in the restore token of its settings before the first line.
@@ -35,6 +35,7 @@ public:
     QString sNameF() const override;
     std::shared_ptr<TKeyInjector> xInjectorF() override;
     std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
+    std::unique_ptr<THotkeySource> xHotkeySourceF(const QString& sId, const QString& sDescription) override;
 
     // The user's action after a refusal or a lost session: asks for a session again.
     bool fAsksApprovalF() const override { return true; }
@@ -47,5 +48,6 @@ public:
     TPortalTypingInjector& InjectorF() { return *xInjector_; }
 
 private:
+    QDBusConnection xBus_;
     std::shared_ptr<TPortalTypingInjector> xInjector_;
 };

@@ -1,6 +1,7 @@
 #include "platform/wayland/WlDesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/portal/PortalHotkeySource.h"
 #include "platform/wayland/WlVirtualKeyboard.h"
 
 #include <algorithm>
@@ -40,6 +41,11 @@ std::unique_ptr<QObject> TWlDesktopWay::xKeySourceF(TKeyProc, QString& sWhyNot)
 {
     sWhyNot = u"Unter Wayland sieht kein Programm die Tasten anderer Fenster; "_s + sWaylandHotkeyHintF();
     return nullptr;
+}
+
+std::unique_ptr<THotkeySource> TWlDesktopWay::xHotkeySourceF(const QString& sId, const QString& sDescription)
+{
+    return std::make_unique<TPortalHotkeySource>(QDBusConnection::sessionBus(), sId, sDescription);
 }
 
 void TWlDesktopWay::LostP(const QString& sReason)

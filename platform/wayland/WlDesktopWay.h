@@ -1,9 +1,9 @@
 #pragma once
 // The desktop way of wlroots compositors (sway, Hyprland, labwc, river): typing through the
 // virtual keyboard of WlVirtualKeyboard. Global keys are not visible to a Wayland client, so this
-// way has no key source; the hotkey comes from the desktop portal or from
-// `tessaro --request-reading`. When the compositor goes away the way says so, tries again on a
-// timer with growing pauses, and says when typing works again.
+// way has no key source; its hotkey source is the GlobalShortcuts portal on the session bus, and
+// `tessaro --request-reading` requests a reading everywhere. When the compositor goes away the way says so, tries again
+// on a timer with growing pauses, and says when typing works again.
 
 #include "platform/DesktopWay.h"
 
@@ -28,6 +28,7 @@ public:
     QString sNameF() const override;
     std::shared_ptr<TKeyInjector> xInjectorF() override;
     std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
+    std::unique_ptr<THotkeySource> xHotkeySourceF(const QString& sId, const QString& sDescription) override;
 
 private:
     void LostP(const QString& sReason);

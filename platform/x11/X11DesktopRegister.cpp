@@ -21,7 +21,7 @@ const TDesktopBackendRegistration xX11Backend(TDesktopBackend{
             return nullptr;
         }
         XCloseDisplay(xDisplay);
-        return std::make_unique<TX11DesktopWay>();
+        return std::make_unique<TX11DesktopWay>(xSession);
     }});
 
 } // namespace

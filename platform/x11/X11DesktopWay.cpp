@@ -1,13 +1,16 @@
 #include "platform/x11/X11DesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/hook/HookHotkeySource.h"
+#include "platform/portal/PortalHotkeySource.h"
 #include "platform/x11/XFocusedWindow.h"
 #include "platform/x11/XRawKeys.h"
 #include "platform/x11/XTyping.h"
 
-TX11DesktopWay::TX11DesktopWay() : xInjector_(std::make_shared<TXTypingInjector>())
+TX11DesktopWay::TX11DesktopWay(const TSessionInfo& xSession)
+    : fWaylandSession_(xSession.fWayland), xInjector_(std::make_shared<TXTypingInjector>())
 {
-    if (!xSessionInfoF().fWayland)
+    if (!fWaylandSession_)
         xFocus_ = std::make_unique<TX11FocusedWindow>();
 }
 
@@ -41,4 +44,11 @@ std::unique_ptr<QObject> TX11DesktopWay::xKeySourceF(TKeyProc KeyProc, QString& 
         sWhyNot = e.Message();
         return nullptr;
     }
+}
+
+std::unique_ptr<THotkeySource> TX11DesktopWay::xHotkeySourceF(const QString& sId, const QString& sDescription)
+{
+    if (fWaylandSession_)
+        return std::make_unique<TPortalHotkeySource>(QDBusConnection::sessionBus(), sId, sDescription);
+    return std::make_unique<THookHotkeySource>();
 }

@@ -1,8 +1,10 @@
 // The hotkey frame without a display: capture sequences through the key handlers, stored
-// texts, matching with and without the focus in the edit, and Qt key events through the
-// edit's event filter.
+// texts, the hotkey it gives a source to match, the user defining it while the edit has the
+// focus, and Qt key events through the edit's event filter.
 
 #include "Vx/keyboard/VxKeyboardHotkey.h"
+#include "hook/TessaroHook.h"
+#include "platform/HotkeyMatch.h"
 #include "platform/VirtualKeys.h"
 
 #include <QApplication>
@@ -49,6 +51,22 @@ void PlayP(TfrVxKeyboardHotkey& fr, const TStep& s)
         fr.edHotkeyKeyUp(wKey, s.eShift);
 }
 
+// Whether a hook source bound to the frame's hotkey takes a press of wSc with the modifiers eSS
+// for the hotkey: the modifier keys of eSS pressed first (AltGr as the right Alt), Alt in the
+// press's flags.
+bool fHotkeyPressF(const TfrVxKeyboardHotkey& fr, TShiftState eSS, TShortCut wSc)
+{
+    THotkeyMatch xMatch;
+    xMatch.SetHotkeyP(fr.eShiftState, fr.wShortcut);
+    if (eSS & ssShift)
+        xMatch.fHotkeyF(VK_SHIFT, 0x2Au << 16);
+    if (eSS & ssCtrl)
+        xMatch.fHotkeyF(VK_CONTROL, 0x1Du << 16);
+    if (eSS & ssAltGr)
+        xMatch.fHotkeyF(VK_MENU, (0x38u << 16) | KeystrokeFlags::iExtended);
+    return xMatch.fHotkeyF(wSc, (eSS & ssAlt) ? KeystrokeFlags::iAltDown : 0u);
+}
+
 } // namespace
 
 TEST(HotkeyFrame, DesignAndStart)
@@ -60,7 +78,8 @@ TEST(HotkeyFrame, DesignAndStart)
     EXPECT_TRUE(fr.edHotkey->text().isEmpty());
     EXPECT_EQ(fr.wShortcut, 0);
     EXPECT_FALSE(fr.fFinalKey);
-    EXPECT_FALSE(fr.fHotkeyMatchF(eNone, 0));
+    EXPECT_FALSE(fr.fEditingF());
+    EXPECT_FALSE(fHotkeyPressF(fr, eNone, 0));
 }
 
 TEST(HotkeyFrame, CaptureSequences)
@@ -185,6 +204,8 @@ TEST(HotkeyFrame, KeyNames)
     EXPECT_EQ(TfrVxKeyboardHotkey::wTextToShortCutF(u"Rück"_s), VK_BACK);
 }
 
+// The frame's hotkey as a source matches it; while the edit has the focus the frame says the
+// user is defining it (the window then lets no press fire).
 TEST(HotkeyFrame, Matching)
 {
     struct TCase
@@ -225,7 +246,8 @@ TEST(HotkeyFrame, Matching)
         for (const TCase& c : Cases) {
             SCOPED_TRACE(std::string(c.sName) + (fFocus ? ", focus in the edit" : ""));
             fr->edHotkey->setText(c.sHotkey);
-            EXPECT_EQ(fr->fHotkeyMatchF(c.eSS, c.wSc), c.fMatch && !fFocus);
+            EXPECT_EQ(fHotkeyPressF(*fr, c.eSS, c.wSc), c.fMatch);
+            EXPECT_EQ(fr->fEditingF(), fFocus);
         }
     }
 }

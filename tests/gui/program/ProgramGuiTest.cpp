@@ -27,6 +27,7 @@
 #include "platform/fake/FakeTransport.h"
 #include "platform/fake/RecordingKeyInjector.h"
 #include "platform/fake/VirtualClock.h"
+#include "platform/hook/HookHotkeySource.h"
 #include "platform/ini/IniFile.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/BrokerView.h"
@@ -130,8 +131,10 @@ protected:
 
     void TearDown() override
     {
-        if (fm)
+        if (fm) {
+            fm->LeaveDesktopWayP();
             fm->DestroyP();
+        }
         TfrVxMqttGui::SetClockP({}, {});
         TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
@@ -203,6 +206,21 @@ protected:
         ASSERT_NE(QApplication::activeWindow(), fm);
     }
 
+    // The hotkey from the keyboard hook, as the X11 way hands it out; its messages are posted
+    // here, the library itself is not needed.
+    void ServeHookP()
+    {
+        xHookWay.SetHotkeySourceP([this] {
+            auto xSource = std::make_unique<THookHotkeySource>();
+            xHookSource = xSource.get();
+            return xSource;
+        });
+        fm->ServeDesktopWayP(xHookWay);
+        ASSERT_NE(xHookSource, nullptr);
+        // what the hotkey does, as a desktop that lists the program's shortcuts shows it
+        EXPECT_EQ(xHookWay.HotkeysAsked.join(u'\n').toStdString(), "request-reading|Tessaro: Messwert anfordern");
+    }
+
     void PostHotkeyP(QObject* xTo, std::uintptr_t wVk, std::uint32_t iFlags)
     {
         QCoreApplication::postEvent(xTo, new TWindowMessageEvent(iUmTessaro, wVk, static_cast<std::intptr_t>(iFlags)));
@@ -219,6 +237,8 @@ protected:
     TVirtualClock xClock;
     TFakeTransport* Link = nullptr;
     std::shared_ptr<TRecordingKeyInjector> xKeys;
+    TFakeDesktopWay xHookWay{u"Tastatur-Hook"_s};
+    THookHotkeySource* xHookSource = nullptr;
     TfmMain* fm = nullptr;
     TBrokerView Broker{TBrokerView::TForm::Brief};
     QStringList Connect;
@@ -930,6 +950,7 @@ TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
 TEST_F(ProgramGui, HotkeyMessagesRequestAMeasurementOnlyForAPressOfTheHotkey)
 {
     CreateP();
+    ServeHookP();
     GoOnlineP();
     OtherWindowActiveP();
     const QString sRequest = u"PUB "_s + sRequestTopic + u"=0 q1"_s;
@@ -965,27 +986,31 @@ TEST_F(ProgramGui, HotkeyMessagesRequestAMeasurementOnlyForAPressOfTheHotkey)
 TEST_F(ProgramGui, HotkeyMessageHandledForPressAndReleaseRangeErrorBeyond16Bits)
 {
     CreateP();
+    ServeHookP();
     GoOnlineP();
     bool fHandled = false;
-    fm->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), KeystrokeFlags::iRelease), fHandled);
+    xHookSource->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), KeystrokeFlags::iRelease),
+                             fHandled);
     EXPECT_TRUE(fHandled);
     fHandled = false;
-    fm->AppMessageP(TWindowMessageEvent(iUmTessaro + 1, (VirtualKeys::VK_F1 + 8), 0), fHandled);
+    xHookSource->AppMessageP(TWindowMessageEvent(iUmTessaro + 1, (VirtualKeys::VK_F1 + 8), 0), fHandled);
     EXPECT_FALSE(fHandled);
-    EXPECT_THROW(fm->AppMessageP(TWindowMessageEvent(iUmTessaro, 0x10000 + (VirtualKeys::VK_F1 + 8), 0), fHandled),
-                 ERangeError);
+    EXPECT_THROW(
+        xHookSource->AppMessageP(TWindowMessageEvent(iUmTessaro, 0x10000 + (VirtualKeys::VK_F1 + 8), 0), fHandled),
+        ERangeError);
     EXPECT_TRUE(Broker.TakeF(*Link).filter(u"request"_s).isEmpty());
 }
 
 TEST_F(ProgramGui, HotkeyWhileItsEditHasTheFocusRequestsNothing)
 {
     CreateP();
+    ServeHookP();
     GoOnlineP();
     QApplication::setActiveWindow(fm);
     fm->frVxKeyboardHotkeyMeas->edHotkey->setFocus();
     ASSERT_TRUE(TestSupport::fWaitForF([&] { return fm->frVxKeyboardHotkeyMeas->edHotkey->hasFocus(); }, 2000));
     bool fHandled = false;
-    fm->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), 0x00430001), fHandled);
+    xHookSource->AppMessageP(TWindowMessageEvent(iUmTessaro, (VirtualKeys::VK_F1 + 8), 0x00430001), fHandled);
     EXPECT_TRUE(fHandled);
     EXPECT_TRUE(Broker.TakeF(*Link).filter(u"request"_s).isEmpty());
 }

@@ -1,9 +1,10 @@
 // The keyboard hook on a real X server: keys from an independent XTest client (xdotool) reach
 // the application window as "UM_TESSARO" with virtual key and keystroke flags; keys the
-// program types itself do not.
+// program types itself do not; the X11 way's hotkey source hears its hotkey through them.
 
-#include "app/tessaroHookm.h"
 #include "platform/VirtualKeys.h"
+#include "platform/hook/HookHotkeySource.h"
+#include "platform/hook/tessaroHookm.h"
 #include "platform/x11/X11DesktopWay.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -239,3 +241,36 @@ TEST_F(HotkeyIntegrationTest, TessaroTypeIsNotReported)
     EXPECT_TRUE(OfKeyF(VK_SHIFT).empty()) << "the Shift of the capital is typed too";
 }
 #endif
+
+// The X11 way's hotkey source on the same road: the hotkey pressed with xdotool is one press,
+// other keys and the hotkey's key with other modifiers are none.
+TEST(HookHotkeySource, TheHotkeyPressedAtTheDesktopIsOnePress)
+{
+    ASSERT_TRUE(fRunF(u"setxkbmap"_s, {u"us"_s}));
+    TX11DesktopWay xWay(TSessionInfo{false, true, {}});
+    SetHookDesktopWayP(&xWay);
+    QStringList Reports;
+    HookLibInitP(u"libtessaroHook.so"_s, [&Reports](const QString& s) { Reports << s; });
+    auto Done = qScopeGuard([] {
+        HookLibDoneP();
+        SetHookDesktopWayP(nullptr);
+    });
+    ASSERT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+    const std::unique_ptr<THotkeySource> xSource = xWay.xHotkeySourceF(u"request-reading"_s, u"Messwert"_s);
+    int iPressed = 0;
+    QStringList Why;
+    xSource->OnPressed = [&iPressed] { ++iPressed; };
+    xSource->OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
+    xSource->BindP(TShiftState(ssCtrl) | ssShift, VK_F5);
+    ASSERT_TRUE(Why.isEmpty()) << Why.join(u'\n').toStdString();
+
+    ASSERT_TRUE(fRunF(u"xdotool"_s, {u"key"_s, u"ctrl+shift+F5"_s}));
+    ASSERT_TRUE(TestSupport::fWaitForF([&] { return iPressed >= 1; }, 5000));
+    ASSERT_TRUE(fRunF(u"xdotool"_s, {u"key"_s, u"F5"_s, u"ctrl+F5"_s, u"shift+F5"_s, u"ctrl+shift+F6"_s}));
+    // F7 held closes the run: once the application window has handled its press, the source has
+    // handled every message before it.
+    ASSERT_TRUE(fRunF(u"xdotool"_s, {u"keydown"_s, u"F7"_s}));
+    auto Release = qScopeGuard([] { fRunF(u"xdotool"_s, {u"keyup"_s, u"F7"_s}); });
+    ASSERT_TRUE(TestSupport::fWaitForF([] { return xApplicationWindowF()->fHookKeyDownF(VK_F7_MARKER); }, 5000));
+    EXPECT_EQ(iPressed, 1);
+}

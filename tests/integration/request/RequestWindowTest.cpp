@@ -1,11 +1,12 @@
 // The main window offscreen with the real xdg-desktop-portal frontend and the test backend of
-// the GlobalShortcuts portal on a private session bus: in a Wayland session the desktop binds
-// the hotkey of the options (bound again when it changes, never while it is half pressed), the
-// granted trigger stands beside the hotkey field and in the protocol log, a press requests a
-// reading while the option is ticked; without the portal the status line and the log say to
-// bind `tessaro --request-reading`; in an X11 session no portal is asked. A request from outside
-// follows the option, the connection and the MAC. The MQTT client talks through a scripted
-// transport in virtual time.
+// the GlobalShortcuts portal on a private session bus, served the X11 way as the program serves
+// it the way it chose: in a Wayland session (Tessaro on XWayland) the way's hotkey source is the
+// portal, the desktop binds the hotkey of the options (bound again when it changes, never while
+// it is half pressed), the granted trigger stands beside the hotkey field and in the protocol
+// log, a press requests a reading while the option is ticked; without the portal the status line
+// and the log say to bind `tessaro --request-reading`; in an X11 session the hotkey comes from
+// the keyboard hook and no portal is asked. A request from outside follows the option, the
+// connection and the MAC. The MQTT client talks through a scripted transport in virtual time.
 
 #include "Vx/keyboard/VxKeyboard.h"
 #include "Vx/keyboard/VxKeyboardHotkey.h"
@@ -13,11 +14,11 @@
 #include "app/MainTessaro.h"
 #include "app/OptionsPage.h"
 #include "app/SessionCommand.h"
-#include "app/tessaroHookm.h"
 #include "platform/fake/FakeTransport.h"
 #include "platform/fake/RecordingKeyInjector.h"
 #include "platform/fake/VirtualClock.h"
-#include "platform/portal/GlobalShortcuts.h"
+#include "platform/hook/tessaroHookm.h"
+#include "platform/x11/X11DesktopWay.h"
 #include "tests/integration/request/PrivateSessionBus.h"
 #include "tests/support/BrokerView.h"
 #include "tests/support/TestSupport.h"
@@ -53,6 +54,8 @@ namespace {
 
 const QString sRequestPub = u"PUB velm/AB:CD:EF:01:02:03/digimatic/request/set=0 q1"_s;
 const QString sShortcutId = u"request-reading"_s;
+const TSessionInfo xWaylandSession{true, true, u"GNOME"_s};
+const TSessionInfo xX11Session{false, true, {}};
 
 // The preferred triggers of the backend's BindShortcuts calls, oldest first.
 QStringList BoundTriggersF(TPrivateSessionBus& xBus)
@@ -84,6 +87,7 @@ protected:
         ASSERT_TRUE(xBus->fStartF());
         qputenv("DBUS_SESSION_BUS_ADDRESS", xBus->sAddressF().toUtf8());
         qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("DISPLAY");
     }
     static void TearDownTestSuite()
     {
@@ -95,7 +99,7 @@ protected:
     {
         ASSERT_TRUE(xConfigHome.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(xConfigHome.path()));
-        qputenv("XDG_SESSION_TYPE", "wayland");
+        xSession = xWaylandSession;
         TfrVxMqttGuiBase::SetClientFactoryP([this](QObject* xOwner) {
             auto xLink = std::make_unique<TFakeTransport>(xClock);
             Link = xLink.get();
@@ -106,13 +110,15 @@ protected:
 
     void TearDown() override
     {
-        if (fm)
+        if (fm) {
+            fm->LeaveDesktopWayP();
             fm->DestroyP();
+        }
         fm = nullptr;
+        xWay.reset();
         xBus->StopPortalP();
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
-        qunsetenv("XDG_SESSION_TYPE");
     }
 
     void CreateP(const QString& sMain)
@@ -124,6 +130,8 @@ protected:
         xFile.write((u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedMqttPort=1884\n"_s + sMain).toUtf8());
         xFile.close();
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        xWay = std::make_unique<TX11DesktopWay>(xSession);
+        fm->ServeDesktopWayP(*xWay);
         fm->show();
         QApplication::processEvents();
     }
@@ -158,6 +166,8 @@ protected:
     int iRequestsF() { return int(Broker.TakeF(*Link).count(sRequestPub)); }
 
     static TPrivateSessionBus* xBus;
+    TSessionInfo xSession; // the session the way is made for
+    std::unique_ptr<TDesktopWay> xWay;
     QTemporaryDir xConfigHome;
     TVirtualClock xClock;
     TFakeTransport* Link = nullptr;
@@ -171,8 +181,6 @@ TEST_F(RequestWindow, TheDesktopBindsTheHotkeyAndItsGrantedTriggerIsShown)
 {
     ASSERT_TRUE(xBus->fStartPortalF({u"--grant"_s, u"Strg+Umschalt+F9"_s}));
     CreateP(u"edToken2nd=AB:CD:EF:01:02:03\nedHotkey=CTRL SHIFT F9\ncbxHotkeyMeas=1\n"_s);
-    ASSERT_NE(fm->xShortcuts, nullptr);
-    EXPECT_EQ(fm->xHookKey, nullptr);
     ASSERT_TRUE(fWaitForF([&] { return fm->lbHotkeyGranted->text().contains(u"Strg+Umschalt+F9"_s); }, 20000))
         << fm->lbHotkeyGranted->text().toStdString() << "\n"
         << sLogF().toStdString() << "\n"
@@ -189,14 +197,19 @@ TEST_F(RequestWindow, TheDesktopBindsTheHotkeyAndItsGrantedTriggerIsShown)
     fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT F7"_s);
     ASSERT_TRUE(fWaitForF([&] { return BoundTriggersF(*xBus).size() == 2; }, 10000));
     EXPECT_EQ(BoundTriggersF(*xBus), (QStringList{u"CTRL+SHIFT+F9"_s, u"ALT+F7"_s}));
-    // the same hotkey again is no new bind
+    // the same hotkey pressed again in the field is no new bind; the next other one is, after the
+    // binds before it (one session's calls go on in order)
+    fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT"_s);
     fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"ALT F7"_s);
+    fm->frVxKeyboardHotkeyMeas->edHotkey->setText(u"CTRL F6"_s);
+    ASSERT_TRUE(fWaitForF([&] { return BoundTriggersF(*xBus).contains(u"CTRL+F6"_s); }, 10000));
+    EXPECT_EQ(BoundTriggersF(*xBus), (QStringList{u"CTRL+SHIFT+F9"_s, u"ALT+F7"_s, u"CTRL+F6"_s}));
 
     // the user sets another trigger in the desktop's settings
     ASSERT_TRUE(xBus->fChangeTriggerF(sShortcutId, u"Strg+Alt+M"_s));
     EXPECT_TRUE(fWaitForF([&] { return fm->lbHotkeyGranted->text().contains(u"Strg+Alt+M"_s); }, 10000))
         << fm->lbHotkeyGranted->text().toStdString();
-    EXPECT_EQ(BoundTriggersF(*xBus).size(), 2);
+    EXPECT_EQ(BoundTriggersF(*xBus).size(), 3);
 }
 
 TEST_F(RequestWindow, APressAtTheDesktopRequestsAReadingWhileTheOptionIsTicked)
@@ -253,9 +266,12 @@ TEST_F(RequestWindow, WithoutThePortalTheUserIsToldToBindTheCommand)
 TEST_F(RequestWindow, AnX11SessionKeepsItsHookAndAsksNoPortal)
 {
     ASSERT_TRUE(xBus->fStartPortalF());
-    qputenv("XDG_SESSION_TYPE", "x11");
+    xSession = xX11Session;
     CreateP(u"edToken2nd=AB:CD:EF:01:02:03\nedHotkey=F9\ncbxHotkeyMeas=1\n"_s);
-    EXPECT_EQ(fm->xShortcuts, nullptr);
+    // The hook it asked for: without the library no hook, and the log says why.
+    EXPECT_TRUE(
+        sLogF().contains(u"Tastaturkürzel nicht verfügbar: die Bibliothek libtessaroHook.so ist nicht geladen"_s))
+        << sLogF().toStdString();
     EXPECT_FALSE(fm->lbHotkeyGranted->isVisible());
     // The backend heard nothing of the window: a session the test asks for on the window's own
     // bus connection, once the window's start has run, reaches it alone. The frontend hands a
@@ -285,7 +301,7 @@ struct TRefusalCase
 
 TEST_F(RequestWindow, ARequestFromOutsideFollowsTheOptionTheConnectionAndTheMac)
 {
-    qputenv("XDG_SESSION_TYPE", "x11");
+    xSession = xX11Session;
     using TReason = ERequestRefused::TReason;
     const TRefusalCase Cases[] = {
         {"requested", u"edToken2nd=AB:CD:EF:01:02:03\ncbxHotkeyMeas=1\n"_s, true, false, TReason::Off, QString()},
@@ -315,7 +331,7 @@ TEST_F(RequestWindow, ARequestFromOutsideFollowsTheOptionTheConnectionAndTheMac)
         }
         TearDown();
         SetUp();
-        qputenv("XDG_SESSION_TYPE", "x11");
+        xSession = xX11Session;
     }
 }
 

@@ -336,6 +336,20 @@ TEST_F(WaylandTest, WayIsOfferedOnlyInAWaylandSessionWithVirtualKeyboards)
             QString sNoKeys;
             EXPECT_EQ(xWay->xKeySourceF([](std::uint16_t, std::uint32_t) {}, sNoKeys), nullptr);
             EXPECT_TRUE(sNoKeys.contains(u"Wayland"_s)) << sNoKeys.toStdString();
+            // The hotkey comes from the desktop's portal. No session bus here (nor a daemon
+            // started for one): which source it is, is what counts.
+            const bool fHadBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+            const QByteArray sBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessaro-wayland-test-bus");
+            const std::unique_ptr<THotkeySource> xHotkey =
+                xWay->xHotkeySourceF(u"request-reading"_s, u"Tessaro: Messwert anfordern"_s);
+            if (fHadBus)
+                qputenv("DBUS_SESSION_BUS_ADDRESS", sBus);
+            else
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            ASSERT_NE(xHotkey, nullptr);
+            EXPECT_TRUE(xHotkey->fDesktopBindsF());
+            EXPECT_EQ(xHotkey->sNameF().toStdString(), "GlobalShortcuts-Portal");
         }
     }
     qputenv("WAYLAND_DISPLAY", sDisplay);

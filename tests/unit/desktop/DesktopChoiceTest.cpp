@@ -1,7 +1,8 @@
 // The choice of the desktop way: backends asked by preference, the first that offers a way taken,
 // every other one named with its reason; XTest in a Wayland session said to reach XWayland
 // windows only; TESSARO_DESKTOP limiting the choice; and where nothing offers a way, typing that
-// refuses every reading with the reason instead of a missing backend.
+// refuses every reading with the reason instead of a missing backend, and no hotkey, also with the
+// reason.
 
 #include "app/DesktopChoice.h"
 #include "platform/SysUtils.h"
@@ -129,5 +130,13 @@ TEST(DesktopChoice, WithoutAnyWayEveryReadingIsRefusedWithTheReason)
         QString sWhyNot;
         EXPECT_EQ(xChoice.xWay->xKeySourceF([](std::uint16_t, std::uint32_t) {}, sWhyNot), nullptr);
         EXPECT_EQ(sWhyNot, c.sWhy);
+        const std::unique_ptr<THotkeySource> xHotkey = xChoice.xWay->xHotkeySourceF(u"id"_s, u"Beschreibung"_s);
+        ASSERT_NE(xHotkey, nullptr);
+        EXPECT_FALSE(xHotkey->fDesktopBindsF());
+        QStringList Why;
+        xHotkey->OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
+        xHotkey->BindP(TShiftState(), 0x78);
+        xHotkey->BindP(TShiftState(), 0x79);
+        EXPECT_EQ(Why.join(u'\n').toStdString(), c.sWhy.toStdString()) << "said once, at the first bind";
     }
 }

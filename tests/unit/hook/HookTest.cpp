@@ -1,9 +1,10 @@
 // The keyboard-hook library contract: loading, missing library or exports, the registered
-// message and its way to the application window, the key state the messages build, and the
-// unloading while messages still wait.
+// message and its way to the application window, the key state the messages build, the
+// unloading while messages still wait, and the hotkey source built on the hook.
 
-#include "app/tessaroHookm.h"
 #include "platform/VirtualKeys.h"
+#include "platform/hook/HookHotkeySource.h"
+#include "platform/hook/tessaroHookm.h"
 #include "platform/x11/X11DesktopWay.h"
 #include "platform/x11/XRawKeys.h"
 #include "tests/support/FakeDesktopWay.h"
@@ -276,4 +277,49 @@ TEST_F(HookTest, HookWithoutKeySourceSaysWhy)
         EXPECT_EQ(xHookKeyboardInstallF(xKeyboardProc, &sWhyNot), nullptr);
         EXPECT_EQ(sWhyNot, c.sWhyNot);
     }
+}
+
+// The hotkey from the hook: the library's messages of the hotkey's press are presses of the
+// source, whether its hook could be installed or not (it says why not, once); the application
+// window's messages are the source's while it lives.
+TEST_F(HookTest, HotkeySourceTakesTheLibrarysMessages)
+{
+    ASSERT_TRUE(LoadF(u"libtessaroHook.so"_s).isEmpty());
+    TFakeDesktopWay xDeaf(u"taub"_s);
+    xDeaf.SetNoKeySourceP(u"Der Server hat kein XInputExtension"_s);
+    SetHookDesktopWayP(&xDeaf);
+    int iPressed = 0;
+    QStringList Why;
+    {
+        THookHotkeySource xSource;
+        EXPECT_FALSE(xSource.fDesktopBindsF());
+        xSource.OnPressed = [&iPressed] { ++iPressed; };
+        xSource.OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
+        xSource.BindP(TShiftState(ssCtrl), VK_F5);
+        xSource.BindP(TShiftState(ssAlt), VK_F5);
+        EXPECT_EQ(Why.join(u'\n').toStdString(), "Der Server hat kein XInputExtension") << "one hook, asked for once";
+
+        const auto PostP = [](std::uint16_t wVk, std::uint32_t iFlags) {
+            xKeyboardProc(TESSARO_HC_ACTION, wVk, static_cast<std::intptr_t>(iFlags));
+        };
+        PostP(VK_F5, iPressF(0x3F) | KeystrokeFlags::iAltDown);
+        PostP(VK_F5, iReleaseF(0x3F));
+        PostP(VK_F5, iPressF(0x3F)); // without Alt: the hotkey of the first bind, no longer bound
+        PostP(VK_F5, iReleaseF(0x3F));
+        PostP(VK_F5, iPressF(0x3F) | KeystrokeFlags::iAltDown); // closes the run
+        ASSERT_TRUE(TestSupport::fWaitForF([&] { return iPressed >= 2; }, 2000));
+        EXPECT_EQ(iPressed, 2);
+        EXPECT_TRUE(xWindow->OnMessage);
+    }
+    EXPECT_FALSE(xWindow->OnMessage) << "the messages of a source gone are nobody's";
+}
+
+TEST_F(HookTest, HotkeySourceWithoutLibrarySaysSo)
+{
+    EXPECT_EQ(LoadF(u"libtessaroHookAbsent.so"_s).size(), 1);
+    THookHotkeySource xSource;
+    QStringList Why;
+    xSource.OnNone = [&Why](const QString& sWhy) { Why << sWhy; };
+    xSource.BindP(TShiftState(), VK_F9);
+    EXPECT_EQ(Why.join(u'\n').toStdString(), "die Bibliothek libtessaroHook.so ist nicht geladen");
 }

@@ -1,12 +1,10 @@
-#include "app/tessaroHookm.h"
+#include "platform/hook/tessaroHookm.h"
 
 #include "platform/DesktopWay.h"
 #include "platform/SysUtils.h"
-#include "platform/VirtualKeys.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -14,7 +12,6 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace VirtualKeys;
 
 int iUmTessaro = 0;
 void* xHookLib = nullptr;
@@ -50,12 +47,9 @@ void* xExportF(const char* sName)
 
 } // namespace
 
-void HookErrorMessageBoxP(const QString& sText)
+void HookErrorLogP(const QString& sText)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), sText);
-    else
-        qWarning("%s", qPrintable(sText));
+    qWarning("keyboard hook library not loaded: %s", qPrintable(sText));
 }
 
 void HookLibInitP(const QString& sFileName, const THookErrorReportP& ReportError)
@@ -135,39 +129,12 @@ TApplicationWindow::TApplicationWindow(QObject* xParent) : QObject(xParent)
 
 bool TApplicationWindow::fHookKeyDownF(std::uint16_t wVk) const
 {
-    const auto fDownF = [this](std::uint16_t wGeneric, int iScan) {
-        return std::any_of(KeysDown_.cbegin(), KeysDown_.cend(), [=](std::uint32_t iKey) {
-            return (iKey >> 16) == wGeneric && (iScan < 0 || static_cast<int>(iKey & 0x1FF) == iScan);
-        });
-    };
-    switch (wVk) {
-    case VK_LSHIFT:
-        return fDownF(VK_SHIFT, 0x2A);
-    case VK_RSHIFT:
-        return fDownF(VK_SHIFT, 0x36);
-    case VK_LCONTROL:
-        return fDownF(VK_CONTROL, 0x1D);
-    case VK_RCONTROL:
-        return fDownF(VK_CONTROL, 0x11D);
-    case VK_LMENU:
-        return fDownF(VK_MENU, 0x38);
-    case VK_RMENU:
-        return fDownF(VK_MENU, 0x138);
-    default:
-        return fDownF(wVk, -1);
-    }
+    return KeyState_.fDownF(wVk);
 }
 
 TShiftState TApplicationWindow::eHookShiftStateF(const TWindowMessageEvent& Msg) const
 {
-    TShiftState eSS;
-    if (fHookKeyDownF(VK_SHIFT))
-        eSS |= ssShift;
-    if (fHookKeyDownF(VK_CONTROL))
-        eSS |= ssCtrl;
-    if (static_cast<std::uint32_t>(Msg.LParam) & KeystrokeFlags::iAltDown)
-        eSS |= ssAlt;
-    return eSS;
+    return KeyState_.eShiftStateF(static_cast<std::uint32_t>(Msg.LParam));
 }
 
 bool TApplicationWindow::event(QEvent* xEvent)
@@ -175,12 +142,7 @@ bool TApplicationWindow::event(QEvent* xEvent)
     if (iUmTessaro == 0 || static_cast<int>(xEvent->type()) != iUmTessaro)
         return QObject::event(xEvent);
     const auto& Msg = static_cast<const TWindowMessageEvent&>(*xEvent);
-    const auto iFlags = static_cast<std::uint32_t>(Msg.LParam);
-    const std::uint32_t iKey = (static_cast<std::uint32_t>(Msg.WParam & 0xFFFF) << 16) | ((iFlags >> 16) & 0x1FF);
-    if (iFlags & KeystrokeFlags::iRelease)
-        KeysDown_.remove(iKey);
-    else
-        KeysDown_.insert(iKey);
+    KeyState_.KeyP(static_cast<std::uint16_t>(Msg.WParam & 0xFFFF), static_cast<std::uint32_t>(Msg.LParam));
     bool fHandled = false;
     if (OnMessage)
         OnMessage(Msg, fHandled);

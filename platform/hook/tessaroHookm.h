@@ -1,14 +1,15 @@
 #pragma once
 // The keyboard-hook library seen from the program: the registered message "UM_TESSARO", the
 // loading of libtessaroHook.so with its two exports, the installation of keyboard hooks and
-// the hidden application window that the library's messages are posted to.
+// the hidden application window that the library's messages are posted to. QtCore only: the
+// hotkey source of a desktop way (HookHotkeySource.h) is built on it.
 
 #include "hook/TessaroHook.h"
 #include "hook/TessaroMessage.h"
+#include "platform/HotkeyMatch.h"
 #include "platform/ShiftState.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -25,15 +26,15 @@ extern TTransferHookKeyF xTransferHookKeyF;
 // How the loader reports a library that cannot be loaded.
 using THookErrorReportP = std::function<void(const QString& sText)>;
 
-// Shows sText in a message box (a log line when the process has no widgets).
-void HookErrorMessageBoxP(const QString& sText);
+// A line on standard error; the program shows the text in a message box instead.
+void HookErrorLogP(const QString& sText);
 
 // Registers "UM_TESSARO", loads the library sFileName (found through the program's run path
 // when it holds no "/") and looks up its two exports. When the library cannot be loaded,
 // ReportError gets the loader's error text and the program runs on without hotkey; a missing
 // export is logged and leaves its address empty. A library loaded before is unloaded first.
 void HookLibInitP(const QString& sFileName = QStringLiteral(TESSARO_HOOK_LIBRARY),
-                  const THookErrorReportP& ReportError = HookErrorMessageBoxP);
+                  const THookErrorReportP& ReportError = HookErrorLogP);
 
 // Unloads the library. Hooks still installed are removed first, and messages the library
 // posted that still wait in the queue are dropped: their code lives in the library.
@@ -86,8 +87,7 @@ protected:
     bool event(QEvent* xEvent) override;
 
 private:
-    // Down keys as (generic virtual key << 16) | (extended << 8) | scan code.
-    QSet<std::uint32_t> KeysDown_;
+    THookKeyState KeyState_;
 };
 
 // The application window of the process, created at first use as a child of the application
