@@ -56,3 +56,22 @@ private:
     TMQTTParser Codec;
     QStringList Packets;
 };
+
+// A PUBLISH at QoS 0 as the broker sends it to the client, for a scripted transport to feed.
+inline QByteArray BrokerPublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false)
+{
+    const QByteArray sT = sTopic.toUtf8();
+    QByteArray sBody;
+    sBody.append(char(sT.size() >> 8)).append(char(sT.size() & 0xFF)).append(sT).append(sPayload.toUtf8());
+    QByteArray x;
+    x.append(char(0x30 | (fRetain ? 1 : 0)));
+    qsizetype n = sBody.size();
+    do {
+        char b = char(n % 128);
+        n /= 128;
+        if (n > 0)
+            b = char(b | 0x80);
+        x.append(b);
+    } while (n > 0);
+    return x + sBody;
+}

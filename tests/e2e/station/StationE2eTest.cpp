@@ -185,17 +185,28 @@ TEST_F(StationE2eUnprivileged, UnwritableAuditFolderCostsLinesNotReadings)
     StartP({{u"cbxResAddCr"_s, u"1"_s}});
     const QString sDir = sDataDirF();
     ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::ExeOwner));
-    ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"1.5"_s));
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"1.5\r"_s)) << xDesk.sReceivedF().toStdString();
+    // A reading's line is written once the program's event loop had a turn after its keys. The
+    // program handles a message that arrives after a reading's keys in a later turn than that
+    // reading's, so when the keys of the third reading are out, the lines of the first two have
+    // been tried (and failed); the third's may still wait.
+    QString sTyped;
+    for (const QString& s : {u"1.5"_s, u"1.6"_s, u"1.7"_s}) {
+        ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), s));
+        sTyped += s + u'\r';
+        ASSERT_TRUE(xDesk.fWaitReceivedF(sTyped)) << xDesk.sReceivedF().toStdString();
+    }
     EXPECT_FALSE(QFile::exists(sAuditPathF()));
     ASSERT_TRUE(QFile::setPermissions(sDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // writable again: the next reading is typed and recorded, the program still runs
     ASSERT_TRUE(xDesk.fPublishF(xDesk.sValueTopicF(), u"2.5"_s));
-    EXPECT_TRUE(xDesk.fWaitReceivedF(u"1.5\r2.5\r"_s)) << xDesk.sReceivedF().toStdString();
-    ASSERT_TRUE(fWaitAuditLinesF(1));
-    const QList<QStringList> Lines = AuditF();
-    ASSERT_EQ(Lines.size(), 1) << sAuditTextF().toStdString();
-    EXPECT_EQ(Lines[0][iPayload], u"2.5"_s);
+    EXPECT_TRUE(xDesk.fWaitReceivedF(sTyped + u"2.5\r"_s)) << xDesk.sReceivedF().toStdString();
+    ASSERT_TRUE(fWaitForF([&] { return sAuditTextF().contains(u",2.5,2.5,"_s); }, 10000))
+        << sAuditTextF().toStdString();
+    QStringList Payloads;
+    for (const QStringList& f : AuditF())
+        Payloads << f[iPayload];
+    EXPECT_TRUE(Payloads == QStringList{u"2.5"_s} || Payloads == (QStringList{u"1.7"_s, u"2.5"_s}))
+        << Payloads.join(u' ').toStdString();
     EXPECT_EQ(xDesk.ProgramF().state(), QProcess::Running);
 }
 

@@ -80,24 +80,6 @@ const QString sMac = u"AB:CD:EF:01:02:03"_s;
 const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
 const QString sRequestTopic = u"velm/AB:CD:EF:01:02:03/digimatic/request/set"_s;
 
-// A PUBLISH at QoS 0 as the broker sends it.
-QByteArray PublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false)
-{
-    const QByteArray sT = sTopic.toLatin1();
-    QByteArray sBody;
-    sBody.append(char(sT.size() >> 8)).append(char(sT.size() & 0xFF)).append(sT).append(sPayload.toUtf8());
-    QByteArray x;
-    x.append(char(0x30 | (fRetain ? 1 : 0)));
-    qsizetype n = sBody.size();
-    do {
-        char b = char(n % 128);
-        n /= 128;
-        if (n > 0)
-            b = char(b | 0x80);
-        x.append(b);
-    } while (n > 0);
-    return x + sBody;
-}
 
 using TestSupport::sTypedTextF;
 
@@ -863,7 +845,7 @@ TEST_F(ProgramGui, MacIsLearnedFromTheFirstMatchingTopic)
         GoOnlineP();
         EXPECT_TRUE(Connect.contains(u"SUB velm/#"_s)) << Connect.join(u'\n').toStdString();
         const int iClosesBefore = Link->iCloseRequestsF();
-        Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
+        Link->FeedP(BrokerPublishF(c.sTopic, u"1.5"_s));
         EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), c.sMacAfter);
         EXPECT_EQ(fm->frMqtt->BaseTopic(), u"velm/"_s + c.sMacAfter + (c.sMacAfter.isEmpty() ? u""_s : u"/"_s));
         // learned: the subscriptions move to the instrument's value topic on the same connection
@@ -883,11 +865,11 @@ TEST_F(ProgramGui, ChangedMacMovesTheSubscriptionsAndAReconnectRenewsOnlyTheLear
     CreateP(u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedToken2nd=\n"_s);
     GoOnlineP();
     OtherWindowActiveP();
-    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"1.5"_s));
     EXPECT_EQ(sTypedF(), u"1.5"_s) << "the reading that teaches the MAC is typed";
     Broker.TakeF(*Link);
     // the next reading arrives on the learned topic and is typed once
-    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"2.5"_s));
     EXPECT_EQ(sTypedF(), u"2.5"_s);
 
     // a lost link: the new connection subscribes the learned topic alone
@@ -928,7 +910,7 @@ TEST_F(ProgramGui, MacThatWouldChangeTheTopicsIsDroppedAndLearnedAgain)
         for (const QString& sPacket : std::as_const(Connect))
             EXPECT_FALSE(sPacket.contains(u'+') || sPacket.contains(u"velm/#/"_s)) << sPacket.toStdString();
         // the next reading of an instrument teaches its MAC as usual
-        Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+        Link->FeedP(BrokerPublishF(sValueTopic, u"1.5"_s));
         EXPECT_EQ(fm->pnlOptions->edToken2nd->text(), sMac);
         fm->DestroyP();
         fm = nullptr;
@@ -1075,7 +1057,7 @@ TEST_F(ProgramGui, ReadingsAreTypedConvertedOrRefused)
         fm->edStat->setText(u"vorher"_s);
         xItem->edValue->setText(u"alt"_s);
         // the codec trims the ends, so the control character stands inside the payload
-        Link->FeedP(PublishF(sValueTopic, c.sPayload));
+        Link->FeedP(BrokerPublishF(sValueTopic, c.sPayload));
         ReportedP();
         EXPECT_EQ(sTypedF(), c.sTyped);
         if (c.sTyped.isEmpty()) {
@@ -1104,9 +1086,9 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     fm->pnlOptions->cbxMeasConvert->setChecked(true);
     fm->pnlOptions->cbxResAddCr->setChecked(false);
     fm->hide();
-    Link->FeedP(PublishF(sValueTopic, u"0.12"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"0.12"_s));
     ReportedP();
-    Link->FeedP(PublishF(sValueTopic, u"-3.000"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"-3.000"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"0,12-3"_s);
     fm->show();
@@ -1118,7 +1100,7 @@ TEST_F(ProgramGui, AWindowShownAgainTellsTheNewestReading)
     TestSupport::ExpectWidgetsWholeP(fm, 17, TestSupport::TControlHeight::CaptionFits);
     // A refusal while hidden is what the line tells; the item keeps the last value typed.
     fm->hide();
-    Link->FeedP(PublishF(sValueTopic, u"abc"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"abc"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     fm->show();
@@ -1136,19 +1118,19 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     fm->edStat->setText(u"vorher"_s);
 
     // retained: shown in the item, not typed, status unchanged
-    Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.5"_s, true));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_EQ(fm->edStat->text(), u"vorher"_s);
 
     // a suffix that matches the item only without regard to case
-    Link->FeedP(PublishF(u"velm/AB:CD:EF:01:02:03/Digimatic/Value"_s, u"9.6"_s));
+    Link->FeedP(BrokerPublishF(u"velm/AB:CD:EF:01:02:03/Digimatic/Value"_s, u"9.6"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
 
     // "Messwert als Tastatureingabe weitergeben" unticked
     fm->pnlOptions->cbxResToKey->setChecked(false);
-    Link->FeedP(PublishF(sValueTopic, u"9.7"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.7"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     fm->pnlOptions->cbxResToKey->setChecked(true);
@@ -1156,7 +1138,7 @@ TEST_F(ProgramGui, WhatIsNotTyped)
     // the program's own window in front
     QApplication::setActiveWindow(fm);
     ASSERT_EQ(QApplication::activeWindow(), fm);
-    Link->FeedP(PublishF(sValueTopic, u"9.8"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.8"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_EQ(fm->edStat->text(), u"Kein Senden an eigenes Fenster"_s);
@@ -1165,7 +1147,7 @@ TEST_F(ProgramGui, WhatIsNotTyped)
 
     // and then a reading that is typed
     OtherWindowActiveP();
-    Link->FeedP(PublishF(sValueTopic, u"9.9"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.9"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"9.9"_s);
 }
@@ -1195,7 +1177,7 @@ TEST_F(ProgramGui, KeyAfterTheValueFromNewAndEarlierSettings)
         EXPECT_EQ(fm->pnlOptions->cbKeyAfter->currentText(), c.sChoice);
         GoOnlineP();
         OtherWindowActiveP();
-        Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+        Link->FeedP(BrokerPublishF(sValueTopic, u"2.5"_s));
         ReportedP();
         EXPECT_EQ(sTypedF(), c.sTyped);
         if (!c.sLog.isEmpty()) {
@@ -1229,14 +1211,14 @@ TEST_F(ProgramGui, TextReadingsWhereAllowed)
     OtherWindowActiveP();
     fm->pnlOptions->cbxMeasText->setChecked(true);
     for (const QString& s : {u"hello world"_s, u"=1+1"_s, u"-0.5"_s}) {
-        Link->FeedP(PublishF(sValueTopic, s));
+        Link->FeedP(BrokerPublishF(sValueTopic, s));
         ReportedP();
         EXPECT_EQ(sTypedF(), s);
     }
     // still short, still without control characters
-    Link->FeedP(PublishF(sValueTopic, QString(33, u'x')));
+    Link->FeedP(BrokerPublishF(sValueTopic, QString(33, u'x')));
     ReportedP();
-    Link->FeedP(PublishF(sValueTopic, u"a\x1b"_s + u"b"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"a\x1b"_s + u"b"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), QString());
     EXPECT_TRUE(sLogF().contains(u"länger als 32 Zeichen"_s) && sLogF().contains(u"enthält Steuerzeichen: a<1B>b"_s))
@@ -1268,7 +1250,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
             Keys.At << xClock.iNowMsF() - iStart;
     };
     for (const QString& s : {u"1.5"_s, u"22"_s})
-        Link->FeedP(PublishF(sValueTopic, s));
+        Link->FeedP(BrokerPublishF(sValueTopic, s));
     ReportedP();
     TakeP();
     EXPECT_EQ(Keys.sText, u"1"_s) << "the first key at once, the rest from the event loop";
@@ -1280,7 +1262,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
         ReportedP();
         TakeP();
     }
-    Link->FeedP(PublishF(sValueTopic, u"-3"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"-3"_s));
     ReportedP();
     TakeP();
     for (int i = 0; i < 1000 && fm->frMqtt->fTypingBusyF(); ++i) {
@@ -1303,7 +1285,7 @@ TEST_F(ProgramGui, PacedReadingsTypedOneAfterAnotherInOrderWithTheirPauses)
     // and everything at once again: typed within the delivery
     fm->pnlOptions->cbPace->setCurrentIndex(0);
     Q_EMIT fm->pnlOptions->cbPace->activated(0);
-    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"4.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"4.5\r"_s);
     EXPECT_FALSE(fm->frMqtt->fTypingBusyF());
@@ -1335,7 +1317,7 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     // the answer comes late: typed, and logged with its delay
     xClock.AdvanceP(2250);
     ReportedP();
-    Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"7.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"7.5"_s);
     EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, 7250);
@@ -1348,7 +1330,7 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     ReportedP();
     xClock.AdvanceP(300);
     ReportedP();
-    Link->FeedP(PublishF(sValueTopic, u"7.6"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"7.6"_s));
     ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, 300);
     EXPECT_FALSE(fm->frMqtt->xLastOutcomeF().fLate);
@@ -1358,7 +1340,7 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     EXPECT_EQ(fm->xFlyOutF()->Items().size(), 1u);
 
     // a reading without request has no delay; 0 switches the watchdog off
-    Link->FeedP(PublishF(sValueTopic, u"7.7"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"7.7"_s));
     ReportedP();
     EXPECT_EQ(fm->frMqtt->xLastOutcomeF().iSinceRequestMs, -1);
     fm->pnlOptions->edAnswerS->setText(u"0"_s);
@@ -1369,7 +1351,7 @@ TEST_F(ProgramGui, UnansweredRequestRaisesErrorIconFlyOutAndLogAndALateAnswerIts
     EXPECT_EQ(fm->frMqtt->xLastOutcomeF().eFate, TReadingFate::Requested);
 
     // a refused reading raises the fly-out as well
-    Link->FeedP(PublishF(sValueTopic, u"=1+1"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"=1+1"_s));
     ReportedP();
     ASSERT_EQ(fm->xFlyOutF()->Items().size(), 2u);
     EXPECT_EQ(fm->xFlyOutF()->Items().back()->Message(), u"Messwert nicht getippt, keine Zahl: =1+1"_s);
@@ -1383,7 +1365,7 @@ TEST_F(ProgramGui, FlyOutKeepsTheNewestMessagesAndAClickClosesIt)
     auto* xFly = qobject_cast<TfmFlyMessages*>(fm->xFlyOutF());
     ASSERT_NE(xFly, nullptr);
     for (int i = 1; i <= 7; ++i)
-        Link->FeedP(PublishF(sValueTopic, u"x"_s + QString::number(i)));
+        Link->FeedP(BrokerPublishF(sValueTopic, u"x"_s + QString::number(i)));
     ReportedP();
     const QStringList Shown = xFly->MessagesF();
     ASSERT_EQ(Shown.size(), TfmFlyMessages::iMessagesKept);
@@ -1420,18 +1402,18 @@ TEST_F(ProgramGui, AuditFileHoldsALinePerReadingAndRequest)
     CreateP();
     GoOnlineP();
     fm->OnMeasTarget = [] { return u"Messprotokoll (receiver)"_s; };
-    Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true)); // retained
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.5"_s, true)); // retained
     QApplication::setActiveWindow(fm);
-    Link->FeedP(PublishF(sValueTopic, u"9.6"_s)); // own window
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.6"_s)); // own window
     OtherWindowActiveP();
     fm->frMqtt->MeasRequestP();
     ReportedP();
     xClock.AdvanceP(120);
     ReportedP();
-    Link->FeedP(PublishF(sValueTopic, u"9.7"_s));  // typed, an answer
-    Link->FeedP(PublishF(sValueTopic, u"=9+9"_s)); // refused
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.7"_s));  // typed, an answer
+    Link->FeedP(BrokerPublishF(sValueTopic, u"=9+9"_s)); // refused
     fm->pnlOptions->cbxResToKey->setChecked(false);
-    Link->FeedP(PublishF(sValueTopic, u"9.8"_s)); // typing off
+    Link->FeedP(BrokerPublishF(sValueTopic, u"9.8"_s)); // typing off
     fm->pnlOptions->cbxHotkeyMeas->setChecked(false);
     EXPECT_THROW(fm->RequestReadingP(), ERequestRefused); // a request from outside, refused
     ReportedP();
@@ -1473,11 +1455,11 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     const QString sPath =
         sDataDirF() + u"tessaro-audit-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s;
     ASSERT_TRUE(QDir().mkpath(sPath));
-    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"1.5"_s));
     ReportedP();
     EXPECT_TRUE(fm->edStat->text().startsWith(u"Protokolldatei nicht geschrieben: "_s))
         << fm->edStat->text().toStdString();
-    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"2.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"1.52.5"_s);
     // once, not for every reading
@@ -1485,7 +1467,7 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     EXPECT_EQ(sLogF().count(sFailed), 1) << sLogF().toStdString();
     // the folder gone, the next line is written, and the log says so
     ASSERT_TRUE(QDir(sPath).removeRecursively());
-    Link->FeedP(PublishF(sValueTopic, u"3.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"3.5"_s));
     ReportedP();
     EXPECT_EQ(sTypedF(), u"3.5"_s);
     EXPECT_TRUE(sLogF().contains(u"Protokolldatei wird wieder geschrieben: "_s + sPath)) << sLogF().toStdString();
@@ -1498,7 +1480,7 @@ TEST_F(ProgramGui, AuditFileThatCannotBeWrittenCostsALogAndStatusLineOnceNotARea
     // switched off: no file at all
     fm->pnlOptions->cbxAudit->setChecked(false);
     EXPECT_EQ(fm->xAuditF(), nullptr);
-    Link->FeedP(PublishF(sValueTopic, u"4.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"4.5"_s));
     ReportedP();
     ASSERT_TRUE(xFile.seek(0));
     EXPECT_EQ(QString::fromUtf8(xFile.readAll()), sText);
@@ -1556,12 +1538,12 @@ TEST_F(ProgramGui, ReadingsAreTypedThroughTheDesktopWaysBackendWhileItIsServed)
     auto xWayKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
     TFakeDesktopWay xWay(u"Aufzeichnung"_s, xWayKeys);
     fm->ServeDesktopWayP(xWay);
-    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"1.5"_s));
     EXPECT_EQ(sTypedTextF(xWayKeys->xView, std::exchange(xWayKeys->Sent, {})), u"1.5"_s);
     EXPECT_EQ(sTypedF(), QString());
 
     fm->LeaveDesktopWayP();
-    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"2.5"_s));
     ReportedP();
     EXPECT_TRUE(xWayKeys->Sent.empty());
     EXPECT_EQ(sTypedF(), QString());

@@ -41,24 +41,6 @@ const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
 const QString sRequestTopic = u"velm/AB:CD:EF:01:02:03/digimatic/request/set"_s;
 const QString sRequestOnWire = u"PUB "_s + sRequestTopic + u"=0 q1"_s;
 
-// A PUBLISH at QoS 0 as the broker sends it.
-QByteArray PublishF(const QString& sTopic, const QString& sPayload, bool fRetain = false)
-{
-    const QByteArray sT = sTopic.toUtf8();
-    QByteArray sBody;
-    sBody.append(char(sT.size() >> 8)).append(char(sT.size() & 0xFF)).append(sT).append(sPayload.toUtf8());
-    QByteArray x;
-    x.append(char(0x30 | (fRetain ? 1 : 0)));
-    qsizetype n = sBody.size();
-    do {
-        char b = char(n % 128);
-        n /= 128;
-        if (n > 0)
-            b = char(b | 0x80);
-        x.append(b);
-    } while (n > 0);
-    return x + sBody;
-}
 
 class StationTest : public ::testing::Test
 {
@@ -233,7 +215,7 @@ TEST_F(StationTest, AReadingEndsInOneOutcome)
                 Views.push_back(Shown);
             };
 
-        Link->FeedP(PublishF(c.sTopic, c.sPayload, c.fRetained));
+        Link->FeedP(BrokerPublishF(c.sTopic, c.sPayload, c.fRetained));
 
         const std::size_t iBatches = xKeys->Sent.size();
         EXPECT_EQ(sTypedF(), c.sTyped);
@@ -286,7 +268,7 @@ TEST_F(StationTest, PacedReadingsAreTypedInOrderOneKeyPerTick)
             At << xClock.iNowMsF() - iStart;
     };
     for (const QString& s : {u"1.5"_s, u"22"_s})
-        Link->FeedP(PublishF(sValueTopic, s));
+        Link->FeedP(BrokerPublishF(sValueTopic, s));
     TakeP();
     EXPECT_EQ(sKeys, u"1"_s) << "the first key at once, the rest from the event loop";
     EXPECT_TRUE(xStation->fTypingBusyF());
@@ -296,7 +278,7 @@ TEST_F(StationTest, PacedReadingsAreTypedInOrderOneKeyPerTick)
         TakeP();
     }
     // one arriving meanwhile waits for the others
-    Link->FeedP(PublishF(sValueTopic, u"-3"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"-3"_s));
     TakeP();
     ASSERT_TRUE(xClock.fAdvanceUntilF(
         [&] {
@@ -325,8 +307,8 @@ TEST_F(StationTest, AQueuedReadingIsNotTypedIntoTheOwnWindowBroughtToTheFront)
     TStationOptions xOptions = OptionsF();
     xOptions.Pace = TReadingPace{20, 0};
     xStation->SetOptionsP(xOptions);
-    Link->FeedP(PublishF(sValueTopic, u"1.5"_s));
-    Link->FeedP(PublishF(sValueTopic, u"2.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"1.5"_s));
+    Link->FeedP(BrokerPublishF(sValueTopic, u"2.5"_s));
     xClock.AdvanceP(40); // the first one is out
     fOwnWindow = true;
     ASSERT_TRUE(xClock.fAdvanceUntilF([&] { return !xStation->fTypingBusyF(); }, 1000));
@@ -380,11 +362,11 @@ TEST_F(StationTest, ARequestGoesOnTheWireAndItsWatchdogReportsNoAnswerOrTheLateO
         const qint64 iAt = xClock.iNowMsF();
         if (c.fRetainedFirst) {
             xClock.AdvanceP(100);
-            Link->FeedP(PublishF(sValueTopic, u"9.5"_s, true));
+            Link->FeedP(BrokerPublishF(sValueTopic, u"9.5"_s, true));
         }
         if (c.Answer) {
             xClock.AdvanceP(iAt + *c.Answer - xClock.iNowMsF());
-            Link->FeedP(PublishF(sValueTopic, u"7.5"_s));
+            Link->FeedP(BrokerPublishF(sValueTopic, u"7.5"_s));
         }
         // long after: nothing more comes of it, and the request went out once
         xClock.AdvanceP(60000);
@@ -429,14 +411,14 @@ TEST_F(StationTest, TheMacIsLearnedFromTheFirstMatchingTopicWhileItIsUnknown)
         xStation->SetOptionsP(xOptions);
         QStringList Learned;
         xStation->OnMacLearned = [&](const QString& s) { Learned << s; };
-        Link->FeedP(PublishF(c.sTopic, u"1.5"_s));
+        Link->FeedP(BrokerPublishF(c.sTopic, u"1.5"_s));
         EXPECT_EQ(Learned, c.sLearned.isEmpty() ? QStringList() : QStringList{c.sLearned});
         EXPECT_EQ(xStation->OptionsF().sMac, c.sLearned);
         EXPECT_EQ(sTypedF(), c.sTyped);
         EXPECT_EQ(xStation->sBaseTopicF(), u"velm/"_s + c.sLearned + (c.sLearned.isEmpty() ? u""_s : u"/"_s));
         // known now: another instrument teaches nothing, and the request goes to the learned one
         if (!c.sLearned.isEmpty()) {
-            Link->FeedP(PublishF(u"velm/11:22:33:44:55:66/digimatic/value"_s, u"2.5"_s));
+            Link->FeedP(BrokerPublishF(u"velm/11:22:33:44:55:66/digimatic/value"_s, u"2.5"_s));
             EXPECT_EQ(Learned.size(), 1);
             EXPECT_EQ(sTypedF(), QString());
             xStation->RequestP();
