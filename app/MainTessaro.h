@@ -5,8 +5,9 @@
 // options and connection (every change of server, port, login or link reconnects, the link's
 // settings written to the INI file first; a changed MAC moves the subscriptions on the running
 // connection), the options of the measurement frame's station (TStation) as one value, the MAC
-// the station learns from the first matching topic kept in the MAC field, where the station's
-// records of readings and requests go (log, status line, audit file, fly-out, error icon), and
+// the station learns from the first matching topic kept in the MAC field, the station's records
+// of readings and requests handed to the reporter (app/OutcomeReporter: log, status line, audit
+// file, fly-out, error icon, after the keys), and
 // the hotkey: the source the desktop way hands out (the keyboard hook where the program hears the
 // keys of every window, the desktop's GlobalShortcuts portal in a Wayland session) is bound to the
 // hotkey field's hotkey, its presses become measurement requests, and a trigger the desktop
