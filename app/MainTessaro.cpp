@@ -36,8 +36,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TfmMain* fmMain = nullptr;
-
 namespace {
 
 // The window's font: 8 points, a condensed face where the desktop has one. The layouts of the
@@ -57,7 +55,6 @@ constexpr char16_t sShortcutDescription[] = u"Tessaro: Messwert anfordern";
 
 TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParent)
 {
-    fmMain = this;
     xReporter_ = std::make_unique<TOutcomeReporter>();
     ReporterWireP();
     setObjectName(u"fmMain"_s);
@@ -148,12 +145,6 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     connect(p->cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
     // After the frame's own handler, which derives the modifiers and the key from the text.
     connect(frVxKeyboardHotkeyMeas->edHotkey, &QLineEdit::textChanged, this, [this] { edHotkeyMeasChange(); });
-
-    // The frame's login, asked before every connect: the user of the options, the password of
-    // its field (which the secret store fills).
-    TfrVxMqttGuiBase::SetCredentialsSourceP([this] {
-        return TMqttCredentials{Options_.sUser, pnlOptions->edMqttPassword->text()};
-    });
 }
 
 TfmMain::~TfmMain()
@@ -165,10 +156,7 @@ TfmMain::~TfmMain()
         xService->OnRequestReading = nullptr;
         xService->OnShow = nullptr;
     }
-    TfrVxMqttGuiBase::SetCredentialsSourceP(nullptr);
     SetVxLogTargetP(nullptr);
-    if (fmMain == this)
-        fmMain = nullptr;
 }
 
 void TfmMain::InitP()
@@ -447,10 +435,17 @@ void TfmMain::edMqttConfigChange()
 
 std::function<TMqttLinkSettings()> TfmMain::xLinkSettingsSourceF()
 {
-    return xIniLinkSettingsSourceF(QString::fromUtf16(StationKeys::sSectionMain), [] {
-        return fmMain != nullptr && fmMain->pnlOptions != nullptr ? fmMain->pnlOptions->edMqttKeyPassphrase->text()
-                                                                  : QString();
+    return xIniLinkSettingsSourceF(QString::fromUtf16(StationKeys::sSectionMain), [xThis = QPointer<TfmMain>(this)] {
+        return xThis != nullptr ? xThis->pnlOptions->edMqttKeyPassphrase->text() : QString();
     });
+}
+
+std::function<TMqttCredentials()> TfmMain::xCredentialsSourceF()
+{
+    return [xThis = QPointer<TfmMain>(this)] {
+        return xThis != nullptr ? TMqttCredentials{xThis->Options_.sUser, xThis->pnlOptions->edMqttPassword->text()}
+                                : TMqttCredentials{};
+    };
 }
 
 void TfmMain::MqttLinkChange()

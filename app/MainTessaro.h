@@ -76,10 +76,13 @@ public:
     // Server, port (the link's default port unless the options hold one), base topic, then
     // disconnect and connect.
     void MqttConfigApplyP();
-    // The program's source of link settings for the MQTT panel: the INI section "Main", which the
-    // options page writes through at every change, and the key's passphrase from the page's field
-    // (none without a main window).
-    static std::function<TMqttLinkSettings()> xLinkSettingsSourceF();
+    // The sources the program entry hands the MQTT panel (TfrVxMqttGuiBase) once this window
+    // exists, asked before every connection attempt: the link settings from the INI section
+    // "Main", which the options page writes through at every change, with the key's passphrase
+    // from the page's field; the login of the options with the password of its field (which the
+    // secret store fills). Both give nothing more of a window that has gone.
+    std::function<TMqttLinkSettings()> xLinkSettingsSourceF();
+    std::function<TMqttCredentials()> xCredentialsSourceF();
     // The base topic from the MAC, on the running connection; false (and the MAC dropped with
     // a log and status line) for a MAC that cannot stand in a topic.
     bool fMacApplyF();
@@ -188,6 +191,3 @@ private:
     bool fStatusStale_ = false;
     void StatusShowP();
 };
-
-// The main window; set before its construction completes, cleared when it ends.
-extern TfmMain* fmMain;

@@ -72,17 +72,18 @@ int main(int argc, char** argv)
     TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
         return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
     });
-    // TLS and the protocol level of the broker link, read before every attempt: from the INI's
-    // section of the main window, where the options page writes them, and the key's passphrase
-    // from its field (which the window fills from the secret store). A bad value is logged once,
-    // not at every reconnect.
-    TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
 
     fmRes = new TfmRes();
     fmRes->InitP();
     int iExit = 1;
     {
         TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // The broker's login and the link's TLS and protocol level, read before every attempt
+        // (the first from the event loop): from the window's options, its password and passphrase
+        // fields (which the window fills from the secret store) and the INI section the options
+        // page writes. A bad value is logged once, not at every reconnect.
+        TfrVxMqttGuiBase::SetCredentialsSourceP(xMain->xCredentialsSourceF());
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(xMain->xLinkSettingsSourceF());
         xMain->ServeSessionP(xSession);
         for (const QString& sLine : xDesktop.LogLines)
             VxLogP(sLine);
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         xMain->DestroyP();
     }
     TfrVxMqttGuiBase::SetLinkSettingsSourceP(nullptr);
+    TfrVxMqttGuiBase::SetCredentialsSourceP(nullptr);
     TfrVxMqttGuiBase::SetClientFactoryP(nullptr);
     TVxKeyboard::SetInjectorP(nullptr);
     SetHookDesktopWayP(nullptr);

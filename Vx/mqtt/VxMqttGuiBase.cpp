@@ -262,7 +262,10 @@ void TfrVxMqttGuiBase::InitP()
     xMqtt->SetLocalBounce(false);
 
     xMqtt->OnClientID = [this](QObject* Sender, QString& aClientID) { MqttClientIdP(Sender, aClientID); };
-    xMqtt->OnConnecting = [this](QObject*) { LinkSettingsLoadP(); };
+    xMqtt->OnConnecting = [this](QObject*) {
+        CredentialsLoadP();
+        LinkSettingsLoadP();
+    };
     xMqtt->Parser->OnLog = [this](TMQTTParser* Sender, const TMqttHeader& xMh, quint16 anID, const QString& sTopic,
                                   const QString& sValue) { MqttLogP(Sender, xMh, anID, sTopic, sValue); };
     xMqtt->OnDebug = [this](QObject* Sender, const QString& aStr) { MqttDebugP(Sender, aStr); };

@@ -16,9 +16,10 @@
 //     reconnects included, so a changed setting or a passphrase that arrived late counts from
 //     the next attempt on. Without a source the link is plain MQTT 3.1.
 //   - SetCredentialsSourceP: where the broker login comes from (the program's settings).
-//     The frame asks it in InitP and again before every connect, so a changed setting counts
-//     from the next connect on. Without a source the client connects without a login. The
-//     password never reaches the log: the codec writes "***" for it.
+//     The frame asks it in InitP, at every connect and again before every connection attempt
+//     (reconnects included), so a changed setting, or a source handed in after the frame was
+//     created, counts from the next attempt on. Without a source the client connects without a
+//     login. The password never reaches the log: the codec writes "***" for it.
 //
 // What a descendant overrides (call the inherited operation first):
 //   - InitClassesP: the item classes (xClassLiSub, xClassLiPub) and fBaseTopicUse.

@@ -80,7 +80,6 @@ const QString sMac = u"AB:CD:EF:01:02:03"_s;
 const QString sValueTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
 const QString sRequestTopic = u"velm/AB:CD:EF:01:02:03/digimatic/request/set"_s;
 
-
 using TestSupport::sTypedTextF;
 
 class ProgramGui : public ::testing::Test
@@ -107,8 +106,6 @@ protected:
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
         // the typing pace and the answer watchdog on the same virtual clock
         TfrVxMqttGui::SetClockP(xClock.TimerFactoryF(), [this] { return xClock.iNowMsF(); });
-        // the broker link's settings as the program reads them (app/main.cpp)
-        TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
     }
 
     void TearDown() override
@@ -119,6 +116,7 @@ protected:
         }
         TfrVxMqttGui::SetClockP({}, {});
         TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
+        TfrVxMqttGuiBase::SetCredentialsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
     }
 
@@ -145,6 +143,9 @@ protected:
         if (!sIni.isEmpty())
             WriteIniP(sIni);
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // the login and the link's settings as the program hands them in (app/main.cpp)
+        TfrVxMqttGuiBase::SetCredentialsSourceP(fm->xCredentialsSourceF());
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(fm->xLinkSettingsSourceF());
         // the typing backend as the program's desktop way hands it to the station
         fm->frMqtt->xStationF()->SetInjectorP(xKeys);
         fm->show();

@@ -77,7 +77,6 @@ protected:
         TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {
             return new TMQTTClient(xOwner, std::make_unique<TQtTransport>(), &TQtOneShotTimer::xCreateF);
         });
-        TfrVxMqttGuiBase::SetLinkSettingsSourceP(TfmMain::xLinkSettingsSourceF());
         xKeys = std::make_shared<TRecordingKeyInjector>(xOfflineKeyboardViewF("de"));
         TVxKeyboard::SetInjectorP(xKeys);
     }
@@ -87,6 +86,7 @@ protected:
         if (fm)
             fm->DestroyP();
         TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
+        TfrVxMqttGuiBase::SetCredentialsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
     }
@@ -107,6 +107,9 @@ protected:
                     sMore.toUtf8());
         xFile.close();
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // the login and the link's settings as the program hands them in (app/main.cpp)
+        TfrVxMqttGuiBase::SetCredentialsSourceP(fm->xCredentialsSourceF());
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(fm->xLinkSettingsSourceF());
         // the typing backend as the program's desktop way hands it to the station
         fm->frMqtt->xStationF()->SetInjectorP(xKeys);
         fm->show();

@@ -117,6 +117,8 @@ protected:
         fm = nullptr;
         xWay.reset();
         xBus->StopPortalP();
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP({});
+        TfrVxMqttGuiBase::SetCredentialsSourceP({});
         TfrVxMqttGuiBase::SetClientFactoryP({});
         TVxKeyboard::SetInjectorP(nullptr);
     }
@@ -130,6 +132,9 @@ protected:
         xFile.write((u"[General]\nMinimize=0\n[Main]\nedMqttServer=broker.test\nedMqttPort=1884\n"_s + sMain).toUtf8());
         xFile.close();
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        // the login and the link's settings as the program hands them in (app/main.cpp)
+        TfrVxMqttGuiBase::SetCredentialsSourceP(fm->xCredentialsSourceF());
+        TfrVxMqttGuiBase::SetLinkSettingsSourceP(fm->xLinkSettingsSourceF());
         xWay = std::make_unique<TX11DesktopWay>(xSession);
         fm->ServeDesktopWayP(*xWay);
         fm->show();
