@@ -435,16 +435,22 @@ void TfmMain::edMqttConfigChange()
 
 std::function<TMqttLinkSettings()> TfmMain::xLinkSettingsSourceF()
 {
-    return xIniLinkSettingsSourceF(QString::fromUtf16(StationKeys::sSectionMain), [xThis = QPointer<TfmMain>(this)] {
-        return xThis != nullptr ? xThis->pnlOptions->edMqttKeyPassphrase->text() : QString();
-    });
+    return xIniLinkSettingsSourceF(QString::fromUtf16(StationKeys::sSectionMain),
+                                   [xThis = QPointer<TfmMain>(this)]() -> QString {
+                                       const TfmMain* x = xThis.data();
+                                       if (x == nullptr || x->pnlOptions == nullptr)
+                                           return QString();
+                                       return x->pnlOptions->edMqttKeyPassphrase->text();
+                                   });
 }
 
 std::function<TMqttCredentials()> TfmMain::xCredentialsSourceF()
 {
-    return [xThis = QPointer<TfmMain>(this)] {
-        return xThis != nullptr ? TMqttCredentials{xThis->Options_.sUser, xThis->pnlOptions->edMqttPassword->text()}
-                                : TMqttCredentials{};
+    return [xThis = QPointer<TfmMain>(this)]() -> TMqttCredentials {
+        const TfmMain* x = xThis.data();
+        if (x == nullptr || x->pnlOptions == nullptr)
+            return TMqttCredentials{};
+        return TMqttCredentials{x->Options_.sUser, x->pnlOptions->edMqttPassword->text()};
     };
 }
 
