@@ -138,8 +138,8 @@ TfmMain::TfmMain(TCreateKey Key, QWidget* xParent) : TfmVxMainTnaFly(Key, xParen
     // secret store gets it when the user leaves the field, on minimise and at the end.
     connect(p->edMqttKeyPassphrase, &QLineEdit::textChanged, this, [this] { edMqttConfigChange(); });
     connect(p->edMqttKeyPassphrase, &QLineEdit::editingFinished, this, [this] {
-        if (xKeyPassphrase != nullptr && xKeyPassphrase->fLoadedF())
-            xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text());
+        if (TTlsKeyPassphrase* x = xKeyPassphrase.data(); x != nullptr && x->fLoadedF())
+            x->SaveP(pnlOptions->edMqttKeyPassphrase->text());
     });
     connect(p->edKeystrokeMs, &QLineEdit::textChanged, this, [this] { edKeystrokeMsChange(); });
     connect(p->cbxAudit, &QCheckBox::toggled, this, [this] { cbxAuditClick(); });
@@ -364,19 +364,28 @@ void TfmMain::FormCreate()
     MqttConfigApplyP();
     // The loaded hotkey, or none when the settings have none.
     ShortcutsBindP();
+}
 
-    // The password of this settings folder; a different one than the stored default means a
-    // reconnect through the edit's change event.
-    xPassword = new TMqttPassword(sDataDir, this);
-    xPassword->LoadP([this](const QString& sPassword) {
-        if (pnlOptions->edMqttPassword->text() != sPassword)
-            pnlOptions->edMqttPassword->setText(sPassword);
+void TfmMain::ServeSecretsP(TMqttPassword& xPasswordStore, TTlsKeyPassphrase& xPassphraseStore)
+{
+    xPassword = &xPasswordStore;
+    xKeyPassphrase = &xPassphraseStore;
+    // The stores answer later and outlive the window: their answers reach a window that still is.
+    // A password other than the stored default means a reconnect through the field's change event.
+    xPasswordStore.LoadP([xThis = QPointer<TfmMain>(this)](const QString& sPassword) {
+        TfmMain* x = xThis.data();
+        if (x == nullptr || x->pnlOptions == nullptr)
+            return;
+        if (x->pnlOptions->edMqttPassword->text() != sPassword)
+            x->pnlOptions->edMqttPassword->setText(sPassword);
     });
     // Likewise the key's passphrase, unless the user has typed one meanwhile.
-    xKeyPassphrase = new TTlsKeyPassphrase(sDataDir, this);
-    xKeyPassphrase->LoadP([this] {
-        if (pnlOptions->edMqttKeyPassphrase->text().isEmpty() && !xKeyPassphrase->sPassphraseF().isEmpty())
-            pnlOptions->edMqttKeyPassphrase->setText(xKeyPassphrase->sPassphraseF());
+    xPassphraseStore.LoadP([xThis = QPointer<TfmMain>(this), xStore = &xPassphraseStore] {
+        TfmMain* x = xThis.data();
+        if (x == nullptr || x->pnlOptions == nullptr)
+            return;
+        if (x->pnlOptions->edMqttKeyPassphrase->text().isEmpty() && !xStore->sPassphraseF().isEmpty())
+            x->pnlOptions->edMqttKeyPassphrase->setText(xStore->sPassphraseF());
     });
 }
 
@@ -387,11 +396,11 @@ void TfmMain::FormDestroy()
     fMainDestroyed_ = true;
     TfmVxMainTnaFly::FormDestroy();
     xHotkey_.reset();
-    if (xPassword)
-        xPassword->SaveP(pnlOptions->edMqttPassword->text(), true);
+    if (TMqttPassword* x = xPassword.data())
+        x->SaveP(pnlOptions->edMqttPassword->text(), true);
     // Before the store answered it may hold another passphrase than the empty field.
-    if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
-        xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text(), true);
+    if (TTlsKeyPassphrase* x = xKeyPassphrase.data(); x != nullptr && x->fLoadedF())
+        x->SaveP(pnlOptions->edMqttKeyPassphrase->text(), true);
     OptionsSaveP();
     // The records still queued are reported while the window and its log exist.
     xReporter_->FlushP();
@@ -414,10 +423,10 @@ void TfmMain::AppMinimizeP(QObject* Sender)
 {
     TfmVxMainTnaFly::AppMinimizeP(Sender);
     OptionsSaveP();
-    if (xPassword)
-        xPassword->SaveP(pnlOptions->edMqttPassword->text());
-    if (xKeyPassphrase && xKeyPassphrase->fLoadedF())
-        xKeyPassphrase->SaveP(pnlOptions->edMqttKeyPassphrase->text());
+    if (TMqttPassword* x = xPassword.data())
+        x->SaveP(pnlOptions->edMqttPassword->text());
+    if (TTlsKeyPassphrase* x = xKeyPassphrase.data(); x != nullptr && x->fLoadedF())
+        x->SaveP(pnlOptions->edMqttKeyPassphrase->text());
 }
 
 void TfmMain::LogP(const QString& sIn)

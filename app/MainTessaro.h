@@ -91,10 +91,13 @@ public:
 
     // The measurement frame on the "MQTT" page.
     QPointer<TfrVxMqttGui> frMqtt;
-    // The broker password in the system's secret store.
-    TMqttPassword* xPassword = nullptr;
-    // The passphrase of the TLS client key in the system's secret store.
-    TTlsKeyPassphrase* xKeyPassphrase = nullptr;
+    // The system's secret store of the data folder, handed in by the program entry once the window
+    // exists and living longer than the window: the broker password and the passphrase of the TLS
+    // client key, loaded into the page's fields when the store answers and written back from them
+    // on minimise and at the end.
+    void ServeSecretsP(TMqttPassword& xPasswordStore, TTlsKeyPassphrase& xPassphraseStore);
+    QPointer<TMqttPassword> xPassword;
+    QPointer<TTlsKeyPassphrase> xKeyPassphrase;
 
     // Components added to the tray window's design, in the order of the design.
     QAction* mniLogClear = nullptr;

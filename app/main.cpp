@@ -10,6 +10,7 @@
 #include "app/DesktopChoice.h"
 #include "app/MainTessaro.h"
 #include "app/Resource.h"
+#include "app/SecretStore.h"
 #include "app/SessionCommand.h"
 #include "app/Styles.h"
 #include "mqtt/uMQTTComps.h"
@@ -77,7 +78,11 @@ int main(int argc, char** argv)
     fmRes->InitP();
     int iExit = 1;
     {
+        // The secret store of the data folder, for as long as the window lives.
+        TMqttPassword xPassword(sDataDirF());
+        TTlsKeyPassphrase xKeyPassphrase(sDataDirF());
         TfmMain* xMain = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        xMain->ServeSecretsP(xPassword, xKeyPassphrase);
         // The broker's login and the link's TLS and protocol level, read before every attempt
         // (the first from the event loop): from the window's options, its password and passphrase
         // fields (which the window fills from the secret store) and the INI section the options

@@ -142,7 +142,10 @@ protected:
     {
         if (!sIni.isEmpty())
             WriteIniP(sIni);
+        xPasswordStore = std::make_unique<TMqttPassword>(sDataDirF());
+        xPassphraseStore = std::make_unique<TTlsKeyPassphrase>(sDataDirF());
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        fm->ServeSecretsP(*xPasswordStore, *xPassphraseStore);
         // the login and the link's settings as the program hands them in (app/main.cpp)
         TfrVxMqttGuiBase::SetCredentialsSourceP(fm->xCredentialsSourceF());
         TfrVxMqttGuiBase::SetLinkSettingsSourceP(fm->xLinkSettingsSourceF());
@@ -223,6 +226,9 @@ protected:
     TFakeDesktopWay xHookWay{u"Tastatur-Hook"_s};
     THookHotkeySource* xHookSource = nullptr;
     TfmMain* fm = nullptr;
+    // the secret store as the program entry hands it to the window, one per window
+    std::unique_ptr<TMqttPassword> xPasswordStore;
+    std::unique_ptr<TTlsKeyPassphrase> xPassphraseStore;
     TBrokerView Broker{TBrokerView::TForm::Brief};
     QStringList Connect;
     QWidget xOther;

@@ -106,7 +106,10 @@ protected:
                         .toUtf8() +
                     sMore.toUtf8());
         xFile.close();
+        xPasswordStore = std::make_unique<TMqttPassword>(sDataDirF());
+        xPassphraseStore = std::make_unique<TTlsKeyPassphrase>(sDataDirF());
         fm = TfmVxMainTnaFly::xCreateF<TfmMain>();
+        fm->ServeSecretsP(*xPasswordStore, *xPassphraseStore);
         // the login and the link's settings as the program hands them in (app/main.cpp)
         TfrVxMqttGuiBase::SetCredentialsSourceP(fm->xCredentialsSourceF());
         TfrVxMqttGuiBase::SetLinkSettingsSourceP(fm->xLinkSettingsSourceF());
@@ -199,6 +202,9 @@ protected:
     QTemporaryDir xConfigHome;
     std::shared_ptr<TRecordingKeyInjector> xKeys;
     TfmMain* fm = nullptr;
+    // the secret store as the program entry hands it to the window, one per window
+    std::unique_ptr<TMqttPassword> xPasswordStore;
+    std::unique_ptr<TTlsKeyPassphrase> xPassphraseStore;
     QWidget xOther;
 };
 
