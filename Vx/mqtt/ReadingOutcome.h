@@ -67,7 +67,7 @@ struct TReadingPace
 
 struct TReadingOutcome
 {
-    QDateTime xAt; // when it arrived or went out, local time
+    QDateTime xAt; // when it arrived or went out (UTC from the station; the reporter makes it local)
     QString sMac;
     QString sTopic;   // the whole topic
     QString sPayload; // as received

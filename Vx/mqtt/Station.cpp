@@ -83,7 +83,7 @@ void TStation::RequestP()
     if (Options_.iAnswerMs > 0)
         xAnswerTimer_->StartP(Options_.iAnswerMs);
     TReadingOutcome x;
-    x.xAt = QDateTime::currentDateTime();
+    x.xAt = QDateTime::currentDateTimeUtc();
     x.sMac = Options_.sMac;
     x.sTopic = sTopic;
     x.sPayload = sPayload;
@@ -97,7 +97,7 @@ void TStation::AnswerTimeoutP()
         return;
     fRequestGivenUp_ = true;
     TReadingOutcome x;
-    x.xAt = QDateTime::currentDateTime();
+    x.xAt = QDateTime::currentDateTimeUtc();
     x.sMac = Options_.sMac;
     x.sTopic = sValueTopic_;
     x.eFate = TReadingFate::NoAnswer;
@@ -109,7 +109,6 @@ void TStation::AnswerTimeoutP()
 
 void TStation::OutcomeP(TReadingOutcome x)
 {
-    x.xAt = x.xAt.toLocalTime();
     xLastOutcome_ = x;
     if (OnOutcome)
         OnOutcome(x);

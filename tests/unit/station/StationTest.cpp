@@ -234,7 +234,7 @@ TEST_F(StationTest, AReadingEndsInOneOutcome)
         EXPECT_EQ(x.sPayload, c.sPayload);
         EXPECT_EQ(x.sTopic, sValueTopic);
         EXPECT_EQ(x.sMac, sMac);
-        EXPECT_EQ(x.xAt.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(x.xAt.timeSpec(), Qt::UTC) << "the clock alone on the keys' road; the reporter makes it local";
         EXPECT_EQ(x.iSinceRequestMs, -1);
         if (x.eFate == TReadingFate::Typed) {
             EXPECT_EQ(x.sKeysF(), c.sTyped);
