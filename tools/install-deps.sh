@@ -39,6 +39,9 @@ packages=(
     x11-xserver-utils grim imagemagick at-spi2-core
     # the Debian package (cpack reads file types with file) and its checks
     file lintian desktop-file-utils
+    # the Windows program's tests (the cross compilers and Qt for Windows come from
+    # tools/windows/toolchain.sh)
+    wine wine64
 )
 
 sudo_cmd=()

@@ -19,6 +19,8 @@
 #
 #   bash tools/windows/toolchain.sh [--print-key]
 set -euo pipefail
+# Part of every key: raise it when a build step or its options change, so that no part is kept
+# that the script would now build otherwise.
 script_version=2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
