@@ -2,6 +2,7 @@
 // reach the main window's log, error lines with "ERROR: " in front.
 
 #include "app/AVxMain.h"
+#include "platform/HostSystem.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ TEST(DataDir, RelativeOrEmptyConfigurationFolderMeansHomeConfig)
     qputenv("HOME", QFile::encodeName(xTmp.path()));
     for (const QByteArray& sXdg : {QByteArray(), QByteArray("relative/config")}) {
         qputenv("XDG_CONFIG_HOME", sXdg);
-        EXPECT_EQ(sConfigHomeF(), xTmp.path() + u"/.config"_s) << sXdg.constData();
+        EXPECT_EQ(sDataRootF(), xTmp.path() + u"/.config"_s) << sXdg.constData();
     }
     EXPECT_EQ(sDataDirF(), xTmp.path() + u"/.config/Velmora/tessaro/"_s);
 }
