@@ -1,7 +1,9 @@
 #include "platform/credman/WinCredentials.h"
 
-#include <wincred.h>
+// windows.h first: the other system headers build on its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 namespace {
 

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <cstdio>
+// windows.h first: the other system headers build on its types.
+#include <windows.h>
+
 #include <lmcons.h>
 #include <shlobj.h>
-#include <windows.h>
 
 using namespace Qt::Literals::StringLiterals;
 
