@@ -167,8 +167,9 @@ TInstanceService::TClaim TLocalInstanceService::eClaimF()
         xProbe.abort();
         return fAnswers;
     };
-    // A Tessaro that answers owns the name; on Windows a second pipe of the same name would
-    // be created beside it rather than refused.
+    // A Tessaro that answers owns the name. Listening would not tell: on Windows a second pipe
+    // of the same name is created beside the first, and on Unix a socket made for the user's
+    // access alone replaces the file of the first.
     if (fAnswersF())
         return TClaim::OtherRuns;
     // Nobody answered: whatever is left under the name is the socket of a Tessaro that died.
