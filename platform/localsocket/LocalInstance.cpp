@@ -155,9 +155,10 @@ TInstanceService::TClaim TLocalInstanceService::eClaimF()
                                                        : QDir::temp().filePath(sServerName_ + u".lock"_s));
     xLock.setStaleLockTime(0);
     if (!xLock.tryLock(iCallTimeoutMs)) {
-        sNoGuardWhy_ = u"Die Anmeldung „%1“ ist gesperrt (%2): ein zweiter Start von Tessaro wird nicht verhindert, "
-                       u"und „tessaro --request-reading“ erreicht dieses Programm nicht."_s.arg(
-                           xLock.fileName(), QString::number(static_cast<int>(xLock.error())));
+        sNoGuardWhy_ =
+            u"Die Sperre „%1“ ist nicht zu bekommen (Fehler %2): ein zweiter Start von Tessaro wird nicht verhindert, "
+            u"und „tessaro --request-reading“ erreicht dieses Programm nicht."_s.arg(
+                xLock.fileName(), QString::number(static_cast<int>(xLock.error())));
         return TClaim::NoGuard;
     }
     const auto fAnswersF = [this] {
