@@ -1,9 +1,9 @@
 #include "app/AVxMain.h"
 
 #include "Vx/core/VxConsole.h"
+#include "platform/HostSystem.h"
 
 #include <QDir>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,7 +20,7 @@ void DeliverP(const QString& sText)
     if (LogTarget())
         LogTarget()(sText);
     else
-        std::fprintf(stderr, "tessaro: %s\n", qPrintable(sText));
+        DebugLineP(sText);
 }
 
 } // namespace
@@ -41,15 +41,6 @@ void VxLogErrorP(const QString& sText, int, int)
     DeliverP(u"ERROR: "_s + sText);
 }
 
-QString sConfigHomeF()
-{
-    const QString sXdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative path: it would depend on the working folder.
-    if (!sXdg.isEmpty() && QDir::isAbsolutePath(sXdg))
-        return QDir::cleanPath(sXdg);
-    return QDir::homePath() + u"/.config"_s;
-}
-
 QString sDataDirInF(const QString& sConfigHome)
 {
     QString sDir = sEnsureSuffixF(QDir::cleanPath(sConfigHome), u"/"_s);
@@ -62,5 +53,5 @@ QString sDataDirInF(const QString& sConfigHome)
 
 QString sDataDirF()
 {
-    return sDataDirInF(sConfigHomeF());
+    return sDataDirInF(sDataRootF());
 }

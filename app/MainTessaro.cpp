@@ -12,9 +12,9 @@
 #include "app/OutcomeReporter.h"
 #include "app/Resource.h"
 #include "app/SecretStore.h"
-#include "app/SessionCommand.h"
 #include "platform/DesktopWay.h"
 #include "platform/HotkeySource.h"
+#include "platform/InstanceService.h"
 #include "platform/SysUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/Application.h"
@@ -152,9 +152,10 @@ TfmMain::~TfmMain()
     // What is still queued is reported while the window is whole.
     xReporter_.reset();
     LeaveDesktopWayP();
-    if (TSessionService* xService = xSession_.data()) {
+    if (TInstanceService* xService = xSession_.data()) {
         xService->OnRequestReading = nullptr;
         xService->OnShow = nullptr;
+        xService->OnLog = nullptr;
     }
     SetVxLogTargetP(nullptr);
 }
@@ -271,7 +272,7 @@ void TfmMain::RequestReadingP()
     else if (sMeasMacF().isEmpty())
         Refusal.emplace(TReason::NotConnected, u"Die MAC des Messmittels ist noch nicht bekannt."_s);
     if (Refusal) {
-        VxLogP(u"Messwert-Anforderung über die Sitzungs-D-Bus abgelehnt: "_s + Refusal->Message());
+        VxLogP(u"Messwert-Anforderung von außen abgelehnt: "_s + Refusal->Message());
         // The caller hears the reason; the audit file keeps the request that went nowhere.
         TReadingOutcome x;
         x.xAt = QDateTime::currentDateTime();
@@ -288,13 +289,14 @@ void TfmMain::RequestReadingP()
         xFr->MeasRequestP();
 }
 
-void TfmMain::ServeSessionP(TSessionService& xService)
+void TfmMain::ServeSessionP(TInstanceService& xService)
 {
     xSession_ = &xService;
     xService.OnRequestReading = [this] { RequestReadingP(); };
     xService.OnShow = [this] { RestoreP(); };
-    if (!xService.sNoBusWhyF().isEmpty())
-        VxLogErrorP(xService.sNoBusWhyF());
+    xService.OnLog = [](const QString& sLine) { VxLogErrorP(sLine); };
+    if (!xService.sNoGuardWhyF().isEmpty())
+        VxLogErrorP(xService.sNoGuardWhyF());
 }
 
 void TfmMain::ServeDesktopWayP(TDesktopWay& xWay)

@@ -33,7 +33,7 @@ class TOutcomeReporter;
 class TMqttPassword;
 class TTlsKeyPassphrase;
 class QToolButton;
-class TSessionService;
+class TInstanceService;
 class TfrVxKeyboardHotkey;
 class TOptionsPage;
 class TDesktopWay;
@@ -53,9 +53,10 @@ public:
     // client is not connected or the instrument's MAC is not known.
     void RequestReadingP();
 
-    // Serves the session bus's methods through xService (request, show the window) until this
-    // window ends; logs why there is no guard against a second start when it found no bus.
-    void ServeSessionP(TSessionService& xService);
+    // Answers the requests of xService (a reading, the window shown) until this window ends, its
+    // refused callers go to the log; logs why there is no guard against a second start when
+    // the claim found none.
+    void ServeSessionP(TInstanceService& xService);
 
     // The desktop way the program types through: the station types readings with its typing
     // backend until LeaveDesktopWayP; its later states reach the protocol log and
@@ -169,7 +170,7 @@ private:
     // The hotkey was pressed (hook or portal): a request while the option is ticked.
     void HotkeyRequestP();
 
-    QPointer<TSessionService> xSession_;
+    QPointer<TInstanceService> xSession_;
     std::unique_ptr<THotkeySource> xHotkey_;
 
     // The options from the INI file to the page (its complaints to the log), the page's fields to

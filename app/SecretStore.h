@@ -1,43 +1,13 @@
 #pragma once
-// The MQTT password and the passphrase of the TLS client key in the system's secret store (Secret Service through
-// QtKeychain), never in the INI file and never in a log line. Where no secret store answers, the default password
-// applies and the log says so.
+// The MQTT password and the passphrase of the TLS client key in the system's secret store (platform/SecretStore.h),
+// never in the INI file and never in a log line. Where no secret store answers, the default password applies and the
+// log says so.
+
+#include "platform/SecretStore.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
-
-// One secret of the program in the system's secret store. The store answers asynchronously on
-// the GUI thread.
-class TSecretStore : public QObject
-{
-    Q_OBJECT
-
-public:
-    enum class TReadResult
-    {
-        Found,
-        NotFound,   // the store answered and holds no such secret
-        Unavailable // no store answered, or it refused
-    };
-
-    TSecretStore(const QString& sService, const QString& sKey, QObject* xOwner = nullptr);
-
-    using TReadDone = std::function<void(TReadResult eResult, const QString& sSecret, const QString& sError)>;
-    using TWriteDone = std::function<void(bool fOk, const QString& sError)>;
-
-    void ReadP(TReadDone Done);
-    void WriteP(const QString& sSecret, TWriteDone Done);
-    // Writes and waits (the event loop runs meanwhile) at most iTimeoutMs: for the end of the
-    // program, when no later event would report the outcome. False with sError on failure.
-    bool fWriteAndWaitF(const QString& sSecret, int iTimeoutMs, QString& sError);
-
-    const QString& sKeyF() const { return sKey_; }
-
-private:
-    QString sService_;
-    QString sKey_;
-};
 
 // The MQTT password: read once at start, written when it changed.
 class TMqttPassword : public QObject

@@ -19,7 +19,6 @@
 #include "platform/qt/QtTransport.h"
 #include "platform/widgets/Application.h"
 
-#include <QDBusConnection>
 #include <QMessageBox>
 #include <memory>
 
@@ -43,8 +42,8 @@ int main(int argc, char** argv)
     TApplication xApp(argc, argv);
     // One Tessaro per session: a second start shows the first one's window and ends before it
     // loads the hook library or connects to the broker.
-    TSessionService xSession(QDBusConnection::sessionBus());
-    if (const std::optional<int> iExit = iSecondStartF(xSession))
+    const std::unique_ptr<TInstanceService> xSession = xInstanceServiceF();
+    if (const std::optional<int> iExit = iSecondStartF(*xSession))
         return *iExit;
     // The hook library and its message first: where the chosen way's hotkey source is the
     // keyboard hook, it installs the hook when the main window takes the way. Without the
@@ -89,7 +88,7 @@ int main(int argc, char** argv)
         // page writes. A bad value is logged once, not at every reconnect.
         TfrVxMqttGuiBase::SetCredentialsSourceP(xMain->xCredentialsSourceF());
         TfrVxMqttGuiBase::SetLinkSettingsSourceP(xMain->xLinkSettingsSourceF());
-        xMain->ServeSessionP(xSession);
+        xMain->ServeSessionP(*xSession);
         for (const QString& sLine : xDesktop.LogLines)
             VxLogP(sLine);
         xMain->DesktopStatusP(xDesktop.sStatus);

@@ -1,7 +1,8 @@
 #include "Vx/core/VxConsoleWin.h"
 
+#include "platform/HostSystem.h"
+
 #include <QFile>
-#include <QSysInfo>
 
 #include <cstring>
 #include <elf.h>
@@ -134,5 +135,5 @@ QString sComputerNameFromHostF(const QString& sHostName)
 
 QString sComputerNameF()
 {
-    return sComputerNameFromHostF(QSysInfo::machineHostName());
+    return sComputerNameFromHostF(sHostComputerNameF());
 }

@@ -22,7 +22,8 @@ QString sVersionTextF(quint16 wMajor, quint16 wMinor, quint16 wRelease, quint16 
 // The version text of sFile (empty: the running program); "V????" when there is none.
 QString sVersionF(const QString& sFile = QString());
 
-// The host name up to its first dot; "?" when there is none.
+// The system's name of the computer (platform/HostSystem.h) up to its first dot; "?" when
+// there is none.
 QString sComputerNameF();
 // The part of sHostName before its first dot; "?" when that is empty.
 QString sComputerNameFromHostF(const QString& sHostName);

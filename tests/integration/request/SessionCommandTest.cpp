@@ -5,7 +5,7 @@
 // caller sends are refused without reaching the window, and of two programs in one session
 // exactly one owns the name.
 
-#include "app/SessionCommand.h"
+#include "platform/dbus/SessionService.h"
 #include "tests/integration/request/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -187,8 +187,8 @@ TEST_F(SessionCommand, OfTwoProgramsInOneSessionExactlyOneOwnsTheName)
     QDBusConnection::disconnectFromBus(u"third"_s);
     // without a bus nothing guards, and the reason says so
     TSessionService xNoBus(QDBusConnection::connectToBus(u"unix:path=/nonexistent/tessaro-no-bus"_s, u"nobus"_s));
-    EXPECT_EQ(xNoBus.eClaimF(), TSessionService::TClaim::NoBus);
-    EXPECT_TRUE(xNoBus.sNoBusWhyF().contains(u"zweiter Start"_s)) << xNoBus.sNoBusWhyF().toStdString();
+    EXPECT_EQ(xNoBus.eClaimF(), TSessionService::TClaim::NoGuard);
+    EXPECT_TRUE(xNoBus.sNoGuardWhyF().contains(u"zweiter Start"_s)) << xNoBus.sNoGuardWhyF().toStdString();
     QDBusConnection::disconnectFromBus(u"nobus"_s);
 }
 

@@ -1,5 +1,6 @@
-// The glue unit: the data folder lies below the configuration folder and is created; log lines
-// reach the main window's log, error lines with "ERROR: " in front.
+// The glue unit: the data folder lies below the given folder and is created, or the reason it
+// cannot be is raised; log lines reach the main window's log, error lines with "ERROR: " in
+// front. (Below the configuration folder on Linux: AVxMainLinuxTest.cpp.)
 
 #include "app/AVxMain.h"
 #include "platform/SysUtils.h"
@@ -12,53 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class EnvGuard
-{
-public:
-    explicit EnvGuard(const char* sName) : sName_(sName), fHad_(qEnvironmentVariableIsSet(sName)), sOld_(qgetenv(sName))
-    {
-    }
-    ~EnvGuard()
-    {
-        if (fHad_)
-            qputenv(sName_, sOld_);
-        else
-            qunsetenv(sName_);
-    }
-
-private:
-    const char* sName_;
-    bool fHad_;
-    QByteArray sOld_;
-};
-
-TEST(DataDir, CreatedBelowTheConfigurationFolder)
-{
-    QTemporaryDir xTmp;
-    ASSERT_TRUE(xTmp.isValid());
-    EnvGuard xGuard("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xTmp.path() + u"/deep/config"_s));
-    const QString sDir = sDataDirF();
-    EXPECT_EQ(sDir, xTmp.path() + u"/deep/config/Velmora/tessaro/"_s);
-    EXPECT_TRUE(QFileInfo(sDir).isDir());
-    // a second call finds the folder in place
-    EXPECT_EQ(sDataDirF(), sDir);
-}
-
-TEST(DataDir, RelativeOrEmptyConfigurationFolderMeansHomeConfig)
-{
-    QTemporaryDir xTmp;
-    ASSERT_TRUE(xTmp.isValid());
-    EnvGuard xHome("HOME");
-    EnvGuard xXdg("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(xTmp.path()));
-    for (const QByteArray& sXdg : {QByteArray(), QByteArray("relative/config")}) {
-        qputenv("XDG_CONFIG_HOME", sXdg);
-        EXPECT_EQ(sConfigHomeF(), xTmp.path() + u"/.config"_s) << sXdg.constData();
-    }
-    EXPECT_EQ(sDataDirF(), xTmp.path() + u"/.config/Velmora/tessaro/"_s);
-}
 
 TEST(DataDir, FolderThatCannotBeCreatedRaises)
 {
