@@ -45,6 +45,7 @@ inline bool fRunF(const QString& sProgram, const QStringList& Args, int iTimeout
 // Ends a child process: terminate, then kill after iGraceMs.
 void StopProcessP(QProcess& xProc, int iGraceMs = 3000);
 
+// Linux only (TestSupportPosix.cpp), for the cases of permissions that only Linux has:
 // True when this program runs as root, which passes every permission check.
 bool fRootF();
 
