@@ -13,6 +13,11 @@
 
 namespace TestSupport {
 
+QByteArray SystemLinesF(const QByteArray& sText)
+{
+    return sText;
+}
+
 bool fRootF()
 {
     return ::geteuid() == 0;

@@ -2,8 +2,9 @@
 # with-wine.sh PROGRAM.exe [ARGS...]
 # Runs a Windows program of the build under Wine and ends with its exit code:
 # - in the private Wine prefix TESSARO_WINE_PREFIX, made with `wineboot -i` by the first caller
-#   that finds none (about 15 s); a lock makes tests that start at once wait for it and then
-#   share it. ctest makes it fresh once per run (--prepare) and removes it after (--remove).
+#   that finds none (about 15 s); a lock makes tests that start at once wait for it. ctest makes
+#   it fresh once per run (--prepare) and removes it after (--remove); its tests use it one after
+#   the other, each with a Wine server of its own (see the end).
 # - WINEDEBUG=-all: Wine's own lines would be taken for the program's; no crash debugger, so that
 #   a crash ends the program with a code that is not 0;
 # - Qt's DLLs and mingw's runtime (libstdc++, libgcc, winpthread) through WINEPATH, Qt's plugins
@@ -102,4 +103,12 @@ xml:*/)
     export GTEST_OUTPUT="xml:${folder%\\}\\"
     ;;
 esac
+# The program has the prefix's Wine server to itself and the server ends with it (no persistence):
+# Wine's desktop process keeps the display of the program that started it (a gui test's Xvfb, or
+# none), so the next test must start its own. Tests of one run share the prefix one after the
+# other (ctest's default), not at once.
+wineserver -p0 2>/dev/null
 "$wine" "$@"
+rc=$?
+wineserver -w
+exit $rc

@@ -5,6 +5,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/LocaleGuard.h"
+#include "tests/support/TestSupport.h"
 #include "tests/unit/ini/IniFileFixture.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <random>
 
 using namespace Qt::StringLiterals;
+using TestSupport::SystemLinesF;
 
 TEST_F(IniFile, IntegersAndBooleansAsTheyAreRead)
 {
@@ -77,18 +79,19 @@ TEST_F(IniFile, WrittenTextOfEveryKind)
         xIni.WriteStringP(u"Main"_s, u"sText"_s, u"Größe = 3; # kein Kommentar"_s);
         xIni.WriteStringP(u"General"_s, u"Minimize"_s, u"1"_s);
     }
-    EXPECT_EQ(QString::fromUtf8(ReadFileF(sPathF())), u"[Main]\n"
-                                                      "iPort=1883\n"
-                                                      "iNeg=-3\n"
-                                                      "fOn=1\n"
-                                                      "fOff=0\n"
-                                                      "dDay=16.12.2026\n"
-                                                      "dTime=14:05:09\n"
-                                                      "sText=Größe = 3; # kein Kommentar\n"
-                                                      "\n"
-                                                      "\n"
-                                                      "[General]\n"
-                                                      "Minimize=1\n"_s);
+    EXPECT_EQ(QString::fromUtf8(ReadFileF(sPathF())),
+              QString::fromUtf8(SystemLinesF(u"[Main]\n"
+                                             "iPort=1883\n"
+                                             "iNeg=-3\n"
+                                             "fOn=1\n"
+                                             "fOff=0\n"
+                                             "dDay=16.12.2026\n"
+                                             "dTime=14:05:09\n"
+                                             "sText=Größe = 3; # kein Kommentar\n"
+                                             "\n"
+                                             "\n"
+                                             "[General]\n"
+                                             "Minimize=1\n"_s.toUtf8())));
     TIniFile xIni(sPathF());
     EXPECT_EQ(xIni.dReadDateF(u"Main"_s, u"dDay"_s, QDate()), QDate(2026, 12, 16));
     EXPECT_EQ(xIni.dReadTimeF(u"Main"_s, u"dTime"_s, QTime()), QTime(14, 5, 9));
@@ -166,7 +169,7 @@ TEST_F(IniFile, NamesWithoutRegardToCase)
     EXPECT_TRUE(xIni.fValueExistsF(u"mAiN"_s, u"edhost"_s));
     xIni.WriteStringP(u"main"_s, u"EDHOST"_s, u"beta"_s);
     // One key, written where it stood, under the name it had.
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=beta\n\n\n[Äpfel]\nÖl=1\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[Main]\nedHost=beta\n\n\n[Äpfel]\nÖl=1\n"));
 }
 
 TEST_F(IniFile, FileFromAnotherEditor)
@@ -198,7 +201,7 @@ TEST_F(IniFile, FileOrderSectionsAndErasing)
     EXPECT_FALSE(xIni.fSectionExistsF(u"A"_s));
     EXPECT_FALSE(xIni.fValueExistsF(u"B"_s, u"alpha"_s));
     // The comment above the first section is the user's and stays.
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("; settings\n\n\n[B]\nzeta=1\nmitte=x=y\nneu=3\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("; settings\n\n\n[B]\nzeta=1\nmitte=x=y\nneu=3\n"));
 }
 
 TEST_F(IniFile, UnusableNamesAndValuesAreRefusedAndChangeNothing)
@@ -229,7 +232,7 @@ TEST_F(IniFile, UpdateBracketWritesOnceAtItsEnd)
     EXPECT_TRUE(xIni.fModifiedF());
     xIni.EndUpdateP();
     EXPECT_FALSE(xIni.fModifiedF());
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[S]\na=1\nb=2\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[S]\na=1\nb=2\n"));
 }
 
 TEST_F(IniFile, DamagedFilesLoadAsEmptyAndAreKeptAside)
@@ -251,7 +254,7 @@ TEST_F(IniFile, DamagedFilesLoadAsEmptyAndAreKeptAside)
         EXPECT_EQ(xIni.sTakeLoadErrorF(), xIni.sLoadErrorF());
         EXPECT_TRUE(xIni.sTakeLoadErrorF().isEmpty());
         xIni.WriteStringP(u"Main"_s, u"edHost"_s, u"beta"_s);
-        EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=beta\n"));
+        EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[Main]\nedHost=beta\n"));
         EXPECT_EQ(ReadFileF(sPathF() + u".damaged"_s), Data);
     }
 }
@@ -310,5 +313,5 @@ TEST_F(IniFile, DestructorWritesPendingChanges)
         xIni.BeginUpdateP();
         xIni.WriteBoolP(u"General"_s, u"Minimize"_s, true);
     }
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[General]\nMinimize=1\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[General]\nMinimize=1\n"));
 }

@@ -140,7 +140,8 @@ TEST(AuditFile, UnwritableFolderCostsTheLineWithAReasonThenWorksAgain)
         xAudit.WriteP(OutcomeF(u"1"_s));
         FAIL() << "written into a file as a folder";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(sFolder)) << e.Message().toStdString();
+        // the folder as the system writes paths
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(sFolder))) << e.Message().toStdString();
     }
     ASSERT_TRUE(QFile::remove(sFolder));
     xAudit.WriteP(OutcomeF(u"2"_s));
