@@ -7,12 +7,16 @@
 #   the other, each with a Wine server of its own (see the end).
 # - WINEDEBUG=-all: Wine's own lines would be taken for the program's; no crash debugger, so that
 #   a crash ends the program with a code that is not 0;
-# - Qt's DLLs and mingw's runtime (libstdc++, libgcc, winpthread) through WINEPATH, Qt's plugins
-#   through QT_PLUGIN_PATH, all from TESSARO_WINDOWS_SYSROOT (tools/windows/toolchain.sh);
+# - Qt's DLLs and mingw's runtime (libstdc++, libgcc, winpthread) through WINEPATH, from
+#   TESSARO_WINDOWS_SYSROOT (tools/windows/toolchain.sh); Qt finds its plugins beside its DLLs;
+# - Wine hands no variable named QT_* to the program: QT_QPA_PLATFORM becomes the argument
+#   -platform, and Qt's lines go to standard error through the prefix's own environment
+#   (QT_FORCE_STDERR_LOGGING; without a console window Qt would send them to the debugger), where
+#   Qt's offscreen platform also finds the fonts the Linux tests have (QT_QPA_FONTDIR: DejaVu; Qt
+#   for Windows brings none);
 # - GTEST_OUTPUT (tests/support/run-gtest.py names a Unix folder) as the Windows path of it;
 # - XKB_CONFIG_ROOT: the build machine's XKB data as the program sees it, for the keymaps of the
-#   keystroke planner;
-# - Qt's lines to standard error: without a console window Qt would send them to the debugger.
+#   keystroke planner.
 #
 # with-wine.sh --prepare   removes what an earlier run left and makes the prefix
 # with-wine.sh --remove    ends the prefix's Wine processes and removes it
@@ -37,6 +41,15 @@ if [ ! -x "$wine" ]; then
 fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# winepath_w PATH: the Windows path of a Unix path.
+winepath_w() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+fonts=/usr/share/fonts/truetype/dejavu
+if [ ! -d "$fonts" ]; then
+    say "$fonts is missing (fonts-dejavu-core: the fonts of the widget tests)"
+    exit 1
+fi
+
 # make_prefix: the prefix, made once under the lock; true when it is ready.
 make_prefix() {
     mkdir -p "$(dirname "$prefix")"
@@ -48,6 +61,9 @@ make_prefix() {
         # code (0xC0000005: 5); with it, the program's exit code would be 0.
         if ! "$wine" wineboot -i >"$prefix.log" 2>&1 ||
             ! "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+                >>"$prefix.log" 2>&1 ||
+            ! "$wine" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >>"$prefix.log" 2>&1 ||
+            ! "$wine" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$(winepath_w "$fonts")" /f \
                 >>"$prefix.log" 2>&1 ||
             ! wineserver -w; then
             say "wineboot -i failed in $prefix:"
@@ -82,9 +98,6 @@ esac
 
 make_prefix || exit 1
 
-# winepath_w PATH: the Windows path of a Unix path.
-winepath_w() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
 dll_path=""
 for dir in "$sysroot/qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib; do
     if [ ! -d "$dir" ]; then
@@ -94,9 +107,8 @@ for dir in "$sysroot/qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_6
     dll_path="${dll_path:+$dll_path;}$(winepath_w "$dir")"
 done
 export WINEPATH="$dll_path"
-QT_PLUGIN_PATH=$(winepath_w "$sysroot/qt/plugins")
 XKB_CONFIG_ROOT=$(winepath_w /usr/share/X11/xkb)
-export QT_PLUGIN_PATH XKB_CONFIG_ROOT QT_FORCE_STDERR_LOGGING=1
+export XKB_CONFIG_ROOT
 case "${GTEST_OUTPUT:-}" in
 xml:*/)
     folder=$(winepath_w "${GTEST_OUTPUT#xml:}")
@@ -108,7 +120,12 @@ esac
 # none), so the next test must start its own. Tests of one run share the prefix one after the
 # other (ctest's default), not at once.
 wineserver -p0 2>/dev/null
-"$wine" "$@"
+program=$1
+shift
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
+    set -- -platform "$QT_QPA_PLATFORM" "$@"
+fi
+"$wine" "$program" "$@"
 rc=$?
 wineserver -w
 exit $rc
