@@ -16,9 +16,9 @@ TEST(WindowsWay, IsChosenAndTheStatusSaysTypingIsNotAvailable)
 {
     TDesktopChoice xChoice = xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF());
     ASSERT_TRUE(xChoice.xWay);
-    EXPECT_EQ(xChoice.sBackend, u"windows"_s);
+    EXPECT_EQ(xChoice.sBackend.toStdString(), "windows");
     EXPECT_TRUE(xChoice.sStatus.contains(u"Tippen noch nicht verfügbar"_s)) << xChoice.sStatus.toStdString();
-    EXPECT_EQ(xChoice.LogLines.value(0), xChoice.sStatus);
+    EXPECT_EQ(xChoice.LogLines.value(0).toStdString(), xChoice.sStatus.toStdString());
 }
 
 TEST(WindowsWay, RefusesEveryTextWithTheReason)
@@ -50,7 +50,7 @@ TEST(WindowsWay, RefusesEveryTextWithTheReason)
         } catch (const Exception& e) {
             sWhy = e.Message();
         }
-        EXPECT_EQ(sWhy, u"Tippen in andere Programme ist unter Windows noch nicht verfügbar"_s);
+        EXPECT_EQ(sWhy.toStdString(), "Tippen in andere Programme ist unter Windows noch nicht verfügbar");
     }
     TVxKeyboard::SetInjectorP(nullptr);
 }
