@@ -55,24 +55,42 @@ endfunction()
 
 # tessaro_add_test(NAME name LABEL layer SOURCES ... LIBS ... [ENV ...] [WRAP command...])
 # One test executable per area; ctest runs it once, labelled with its layer, through the runner.
+# On Windows the executable runs under Wine (tests/support/with-wine.sh, in the Wine prefix of the
+# test run: the fixture tessaro_wine), the gui layer's with Xvfb for Wine's windows.
 function(tessaro_add_test)
     cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAP" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE tessaro_options ${T_LIBS})
+    if(WIN32)
+        tessaro_add_version_resource(${T_NAME} "Tessaro test ${T_NAME}")
+        if(T_LABEL STREQUAL "gui")
+            list(APPEND T_WRAP ${TESSARO_WITH_XVFB})
+        endif()
+        list(APPEND T_WRAP ${TESSARO_WITH_WINE})
+        list(APPEND T_ENV TESSARO_WINE_PREFIX=${TESSARO_WINE_PREFIX} TESSARO_WINDOWS_SYSROOT=${TESSARO_WINDOWS_SYSROOT})
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${TESSARO_TEST_RUNNER} ${T_WRAP} $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "${T_ENV}" SKIP_RETURN_CODE ${TESSARO_TEST_SKIPPED_CODE})
+    if(WIN32)
+        set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED tessaro_wine)
+    endif()
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new area needs no
-# edit of its parent.
+# edit of its parent. tessaro_add_subdirectories(SKIP folder...) leaves the named folders out
+# (those of another operating system).
 function(tessaro_add_subdirectories)
+    cmake_parse_arguments(A "" "" "SKIP" ${ARGN})
     file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child IN LISTS children)
+        if(child IN_LIST A_SKIP)
+            continue()
+        endif()
         if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
             add_subdirectory(${child})
         endif()

@@ -3,8 +3,9 @@
 // file and the computer name.
 //
 // The version is the project version the build compiles in. Every program that links this
-// unit also carries it in its file, in the ELF section "tessaro_version", so that the version
-// of another file of ours can be read as well. None of these routines raises.
+// unit also carries it in its file, as its system keeps versions (platform/version/FileVersion.h:
+// an ELF section on Linux, the version resource on Windows), so that the version of another file
+// of ours can be read as well. None of these routines raises.
 
 #include <QString>
 #include <QtGlobal>

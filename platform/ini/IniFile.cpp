@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "platform/ini/IniNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +8,6 @@
 #include <QStringDecoder>
 
 #include <SimpleIni.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,22 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Windows compares INI names without regard to case for every letter, not only A-Z: ICU's
-// case folding does the same for "Größe" and "GRÖSSE"-like pairs of one length.
+// Names compare as the system compares them: without regard to case for every letter.
 struct TIniNoCase
 {
-    bool operator()(const UChar* a, const UChar* b) const { return u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT) < 0; }
+    bool operator()(const char16_t* a, const char16_t* b) const { return iIniNameCompareF(a, b) < 0; }
 };
 
-using TSimpleIni = CSimpleIniTempl<UChar, TIniNoCase, SI_ConvertW<UChar>>;
+using TSimpleIni = CSimpleIniTempl<char16_t, TIniNoCase, SI_ConvertW<char16_t>>;
 
-const UChar* uF(const QString& s)
+const char16_t* uF(const QString& s)
 {
-    // QString holds UTF-16 code units, the same as ICU's UChar.
-    return reinterpret_cast<const UChar*>(s.utf16());
+    // QString holds UTF-16 code units.
+    return reinterpret_cast<const char16_t*>(s.utf16());
 }
 
-QString sFromF(const UChar* x)
+QString sFromF(const char16_t* x)
 {
     return x == nullptr ? QString() : QString::fromUtf16(x);
 }

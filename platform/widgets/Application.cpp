@@ -1,35 +1,17 @@
 #include "platform/widgets/Application.h"
 
+#include "platform/widgets/TerminateRequests.h"
+
 #include <QEvent>
 #include <QMetaMethod>
-#include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The write end is used by the signal handler, the read end by the event loop. File
-// descriptors, not Qt objects: only write() is async-signal-safe.
-int aiSignalFds[2] = {-1, -1};
-struct sigaction axOldActions[2];
 TApplication* xTheApp = nullptr;
-
-extern "C" void TerminateSignalHandler(int iSignal)
-{
-    const int iSavedErrno = errno;
-    const char c = static_cast<char>(iSignal);
-    // A full socket buffer means a request is pending already; nothing is lost.
-    [[maybe_unused]] const ssize_t n = ::write(aiSignalFds[0], &c, 1);
-    errno = iSavedErrno;
-}
 
 void StdErrLineP(const QString& sText)
 {
@@ -39,8 +21,6 @@ void StdErrLineP(const QString& sText)
 
 } // namespace
 
-const int TApplication::ciTerminateSignals[2] = {SIGTERM, SIGINT};
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     xTheApp = this;
@@ -48,36 +28,17 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // must not end it.
     setQuitOnLastWindowClosed(false);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, aiSignalFds) == 0) {
-        for (const int iFd : aiSignalFds)
-            ::fcntl(iFd, F_SETFL, ::fcntl(iFd, F_GETFL) | O_NONBLOCK);
-        xSignalNotifier_ = new QSocketNotifier(aiSignalFds[1], QSocketNotifier::Read, this);
-        connect(xSignalNotifier_, &QSocketNotifier::activated, this, &TApplication::SignalReadyP);
-        for (int i = 0; i < 2; ++i) {
-            struct sigaction xAction = {};
-            xAction.sa_handler = TerminateSignalHandler;
-            sigemptyset(&xAction.sa_mask);
-            xAction.sa_flags = SA_RESTART;
-            ::sigaction(ciTerminateSignals[i], &xAction, &axOldActions[i]);
-        }
-    } else {
-        StdErrLineP(u"No orderly end on signals: socketpair failed: "_s + QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    QString sWhyNot;
+    xTerminateRequests_ = xTerminateRequestsF([this] { TerminateRequestP(); }, sWhyNot);
+    if (!xTerminateRequests_)
+        StdErrLineP(u"No orderly end on signals: "_s + sWhyNot);
 }
 
 TApplication::~TApplication()
 {
     while (!Owned_.isEmpty())
         delete Owned_.takeLast().data();
-    if (xSignalNotifier_ != nullptr) {
-        for (int i = 0; i < 2; ++i)
-            ::sigaction(ciTerminateSignals[i], &axOldActions[i], nullptr);
-        delete xSignalNotifier_;
-        xSignalNotifier_ = nullptr;
-        ::close(aiSignalFds[0]);
-        ::close(aiSignalFds[1]);
-        aiSignalFds[0] = aiSignalFds[1] = -1;
-    }
+    xTerminateRequests_.reset();
     if (xTheApp == this)
         xTheApp = nullptr;
 }
@@ -160,16 +121,6 @@ bool TApplication::notify(QObject* xReceiver, QEvent* xEvent)
         HandleExceptionP(xReceiver, Exception(u"Unknown exception"_s));
     }
     return false;
-}
-
-void TApplication::SignalReadyP()
-{
-    char ac[64];
-    bool fAny = false;
-    while (::read(aiSignalFds[1], ac, sizeof ac) > 0)
-        fAny = true;
-    if (fAny)
-        TerminateRequestP();
 }
 
 void TApplication::TerminateRequestP()

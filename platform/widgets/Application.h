@@ -6,8 +6,9 @@
 //   EAbort is the silent exception that ends an action without a message; notify() drops it.
 // - An orderly end on SIGTERM, SIGINT and the end of the desktop session: the request is
 //   announced with TerminateRequested (the main window runs its "Beenden" road: settings
-//   written, hooks removed, then TerminateP) and the event loop ends with exit code 0. Signals reach the event loop
-//   through a socket pair (the signal handler only writes one byte), so no Qt code runs in a signal handler.
+//   written, hooks removed, then TerminateP) and the event loop ends with exit code 0. The system's requests reach
+//   the event loop as TerminateRequests.h says (on Windows the console's Ctrl+C and close), so no Qt code runs in a
+//   signal handler.
 // - The program ends only on purpose (TerminateP), never because its last visible window was
 //   closed: a tray program has no visible window most of the time.
 //
@@ -21,8 +22,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
-
-class QSocketNotifier;
+#include <memory>
 
 // The silent exception: it ends the running action (a cancelled dialog) and is shown nowhere.
 class EAbort : public Exception
@@ -73,9 +73,6 @@ public:
 
     bool notify(QObject* xReceiver, QEvent* xEvent) override;
 
-    // The signal numbers the application turns into an orderly end.
-    static const int ciTerminateSignals[2];
-
 Q_SIGNALS:
     // SIGTERM, SIGINT or the end of the desktop session asks the program to end. A receiver
     // (the main window) runs its end and calls TerminateP. While nothing is connected, the
@@ -83,12 +80,11 @@ Q_SIGNALS:
     void TerminateRequested();
 
 private:
-    void SignalReadyP();
     void TerminateRequestP();
 
     QList<QPointer<QObject>> Owned_;
     TExceptionHandlerP OnException_;
     QPointer<QObject> xExceptionOwner_;
-    QSocketNotifier* xSignalNotifier_ = nullptr;
+    std::unique_ptr<QObject> xTerminateRequests_;
     bool fTerminating_ = false;
 };

@@ -13,10 +13,16 @@ class TStderrCapture
 public:
     TStderrCapture()
     {
+        // The file is written through a C stream of its own: Qt's handle of it is no file
+        // descriptor on every system.
         File_.open();
+        File_.close();
+        xStream_ = std::fopen(QFile::encodeName(File_.fileName()).constData(), "wb");
+        if (xStream_ == nullptr)
+            return;
         std::fflush(stderr);
         iSaved_ = ::dup(2);
-        ::dup2(File_.handle(), 2);
+        ::dup2(::fileno(xStream_), 2);
     }
     ~TStderrCapture() { RestoreP(); }
     TStderrCapture(const TStderrCapture&) = delete;
@@ -33,14 +39,19 @@ public:
 private:
     void RestoreP()
     {
-        if (iSaved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(iSaved_, 2);
-        ::close(iSaved_);
-        iSaved_ = -1;
+        if (iSaved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(iSaved_, 2);
+            ::close(iSaved_);
+            iSaved_ = -1;
+        }
+        if (xStream_ != nullptr) {
+            std::fclose(xStream_);
+            xStream_ = nullptr;
+        }
     }
 
     QTemporaryFile File_;
+    std::FILE* xStream_ = nullptr;
     int iSaved_ = -1;
 };

@@ -45,6 +45,11 @@ inline bool fRunF(const QString& sProgram, const QStringList& Args, int iTimeout
 // Ends a child process: terminate, then kill after iGraceMs.
 void StopProcessP(QProcess& xProc, int iGraceMs = 3000);
 
+// sText with every "\n" as the line end that the program's text files have on this system: "\n"
+// on Linux (TestSupportPosix.cpp), "\r\n" on Windows (TestSupportWin.cpp).
+QByteArray SystemLinesF(const QByteArray& sText);
+
+// Linux only (TestSupportPosix.cpp), for the cases of permissions that only Linux has:
 // True when this program runs as root, which passes every permission check.
 bool fRootF();
 

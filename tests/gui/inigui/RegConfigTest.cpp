@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/Controls.h"
 #include "tests/support/TestGlue.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,10 +76,16 @@ protected:
         CloseP();
         OpenP();
     }
+    // The file's text with "\n" for the line end; every line must end as the system's text files
+    // do (TestSupport::SystemLinesF: CRLF on Windows).
     QByteArray FileTextF() const
     {
         QFile f(sPathF());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QByteArray Data = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QByteArray Text = Data;
+        Text.replace(TestSupport::SystemLinesF("\n"), "\n");
+        EXPECT_EQ(TestSupport::SystemLinesF(Text), Data) << "line ends other than the system's";
+        return Text;
     }
     void WriteFileP(const QByteArray& Data)
     {

@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,7 +95,8 @@ using TFormPtr = std::unique_ptr<TfmTrayTest, TFormDeleter>;
 
 QString sIniPathF()
 {
-    return TestGlue::sDataDirF() + QCoreApplication::applicationFilePath().section(u'/', -1) + u".ini"_s;
+    // The program's file name without its extension (".exe" on Windows), then ".ini".
+    return TestGlue::sDataDirF() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".ini"_s;
 }
 
 class TrayWindow : public ::testing::Test
@@ -121,10 +124,16 @@ protected:
         f.write(sText.toUtf8());
     }
 
+    // The file's text with "\n" for the line end; every line must end as the system's text files
+    // do (TestSupport::SystemLinesF: CRLF on Windows).
     static QString sIniTextF()
     {
         QFile f(sIniPathF());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        const QByteArray Data = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QByteArray Text = Data;
+        Text.replace(TestSupport::SystemLinesF("\n"), "\n");
+        EXPECT_EQ(TestSupport::SystemLinesF(Text), Data) << "line ends other than the system's";
+        return QString::fromUtf8(Text);
     }
 
     static QStringList LogItemsF(const TfmTrayTest& fm)
@@ -546,8 +555,10 @@ TEST_F(TrayWindow, ExceptionAfterTheWindowEndedGoesOn)
 
 TEST_F(TrayWindow, FailedSaveAtTheEndIsLoggedAndTheEndGoesOn)
 {
-    // A folder where the INI file should be: it loads as empty and cannot be written.
+    // A folder where the INI file should be: it loads as empty and cannot be written. It goes
+    // also when the case fails, so that it cannot fail the cases after it.
     ASSERT_TRUE(QDir().mkpath(sIniPathF()));
+    const auto RemoveFolder = qScopeGuard([] { QDir(sIniPathF()).removeRecursively(); });
     auto fm = CreateP(true);
     EXPECT_TRUE(fm->cbxMinimize->isChecked());
     TestGlue::ClearLogP();
@@ -557,7 +568,6 @@ TEST_F(TrayWindow, FailedSaveAtTheEndIsLoggedAndTheEndGoesOn)
     EXPECT_TRUE(TestGlue::LogLinesF().constFirst().startsWith(u"ERROR: Settings save: "_s))
         << TestGlue::LogLinesF().join(u'|').toStdString();
     fm.reset();
-    QDir(sIniPathF()).removeRecursively();
 }
 
 TEST_F(TrayWindow, TooltipIsCutAt60)

@@ -63,8 +63,11 @@ TEST_F(PacketStore, DuplicateIdentifiers)
     EXPECT_EQ(xStore.GetPacket(5), pA);
     xStore.DelPacket(5);
     ASSERT_EQ(xStore.Count(), 1);
-    EXPECT_EQ(xStore.GetItem(0), pA);
-    EXPECT_EQ(xStore.GetItem(0)->Msg, xPub1);
+    // A missing entry fails the case instead of crashing the test program.
+    const TMQTTPacket* pLeft = xStore.GetItem(0);
+    ASSERT_NE(pLeft, nullptr);
+    EXPECT_EQ(pLeft, pA);
+    EXPECT_EQ(pLeft->Msg, xPub1);
     (void)pB;
 }
 

@@ -1,15 +1,13 @@
 // Version text of program files and the computer name.
 
 #include "Vx/core/VxConsoleWin.h"
+#include "tests/unit/core/VersionFileFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <elf.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,29 +39,6 @@ TEST(VersionTest, RunningProgramHasTheProjectVersion)
     EXPECT_EQ(sVersionF(), sVersionTextF(aw[0], aw[1], aw[2], aw[3]));
 }
 
-class VersionFileTest : public testing::Test
-{
-protected:
-    QString sCopyF(const QString& sName, qint64 iSize = -1)
-    {
-        QFile xSource(QCoreApplication::applicationFilePath());
-        EXPECT_TRUE(xSource.open(QIODevice::ReadOnly));
-        QByteArray Data = iSize < 0 ? xSource.readAll() : xSource.read(iSize);
-        return sWriteF(sName, Data);
-    }
-
-    QString sWriteF(const QString& sName, const QByteArray& Data)
-    {
-        const QString sPath = xDir.filePath(sName);
-        QFile xFile(sPath);
-        EXPECT_TRUE(xFile.open(QIODevice::WriteOnly));
-        EXPECT_EQ(xFile.write(Data), Data.size());
-        return sPath;
-    }
-
-    QTemporaryDir xDir;
-};
-
 TEST_F(VersionFileTest, OwnProgramFilesCarryTheirVersion)
 {
     const QString sExpected = sVersionF();
@@ -75,32 +50,15 @@ TEST_F(VersionFileTest, FilesWithoutVersionGiveTheFallback)
 {
     QFile xProgram(QCoreApplication::applicationFilePath());
     ASSERT_TRUE(xProgram.open(QIODevice::ReadOnly));
-    QByteArray Program = xProgram.readAll();
-    // A section table that points far beyond the end of the file.
-    QByteArray BadTable = Program;
-    const Elf64_Off iFar = Elf64_Off(1) << 62;
-    std::memcpy(BadTable.data() + offsetof(Elf64_Ehdr, e_shoff), &iFar, sizeof iFar);
-    // A section-name table index past the last section.
-    QByteArray BadNames = Program;
-    const Elf64_Half wNames = 0xfff0;
-    std::memcpy(BadNames.data() + offsetof(Elf64_Ehdr, e_shstrndx), &wNames, sizeof wNames);
-
+    const qint64 iProgramSize = xProgram.size();
+    // Cut programs, files of no program, and what is no file; each system adds its own
+    // (VersionElfTest.cpp, VersionPeTest.cpp).
     const QString aFiles[] = {
-        sWriteF(u"text.txt"_s, "no program\n"),
-        sWriteF(u"empty"_s, QByteArray()),
-        sCopyF(u"head"_s, 64),
-        sCopyF(u"half"_s, Program.size() / 2),
-        sWriteF(u"badtable"_s, BadTable),
-        sWriteF(u"badnames"_s, BadNames),
-        xDir.filePath(u"missing"_s),
-        xDir.path(),
-        u"/bin/sh"_s, // a program of another project
+        sWriteF(u"text.txt"_s, "no program\n"), sWriteF(u"empty"_s, QByteArray()), sCopyF(u"head"_s, 64),
+        sCopyF(u"half"_s, iProgramSize / 2),    xDir.filePath(u"missing"_s),       xDir.path(),
     };
-    for (const QString& sFile : aFiles) {
-        quint16 aw[4] = {};
-        EXPECT_FALSE(fFileVersionF(aw[0], aw[1], aw[2], aw[3], sFile)) << sFile.toStdString();
-        EXPECT_EQ(sVersionF(sFile), u"V????"_s) << sFile.toStdString();
-    }
+    for (const QString& sFile : aFiles)
+        ExpectNoVersionP(sFile);
 }
 
 TEST(VersionTest, ComputerNameIsTheHostNameUpToTheFirstDot)
@@ -116,7 +74,12 @@ TEST(VersionTest, ComputerNameIsTheHostNameUpToTheFirstDot)
     };
     for (const auto& c : aCases)
         EXPECT_EQ(sComputerNameFromHostF(c.sHost), c.sExpected) << c.sHost.toStdString();
-    EXPECT_EQ(sComputerNameF(), sComputerNameFromHostF(QSysInfo::machineHostName()));
+    // The system's own name of this computer: the host name on Linux, the NetBIOS name on Windows
+    // (upper case, at most 15 characters of the host name).
+    const QString sComputer = sComputerNameF();
+    EXPECT_NE(sComputer, u"?"_s);
+    EXPECT_TRUE(sComputerNameFromHostF(QSysInfo::machineHostName()).startsWith(sComputer, Qt::CaseInsensitive))
+        << sComputer.toStdString() << " / " << QSysInfo::machineHostName().toStdString();
     EXPECT_FALSE(sComputerNameF().contains(u'.'));
 }
 

@@ -1,10 +1,12 @@
 // The INI file class on real files in a temporary folder: value encodings, names without
 // regard to case, file order, the exact text written, and files that are damaged, unreadable
-// or cannot be written (the old file must survive every failed save).
+// or cannot be written (the old file must survive every failed save; the limits of Linux in
+// IniFilePosixTest.cpp).
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/TestSupport.h"
+#include "tests/unit/ini/IniFileFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,47 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-// Failures show file texts as text.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-void PrintTo(const QByteArray& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace {
-
-class IniFile : public ::testing::Test
-{
-protected:
-    QString sPathF(const QString& sName = u"tessaro.ini"_s) const { return Dir.filePath(sName); }
-
-    void WriteFileP(const QString& sPath, const QByteArray& Data)
-    {
-        QFile f(sPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(Data), Data.size());
-    }
-
-    static QByteArray ReadFileF(const QString& sPath)
-    {
-        QFile f(sPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QTemporaryDir Dir;
-};
-
-} // namespace
+using TestSupport::SystemLinesF;
 
 TEST_F(IniFile, IntegersAndBooleansAsTheyAreRead)
 {
@@ -114,18 +79,19 @@ TEST_F(IniFile, WrittenTextOfEveryKind)
         xIni.WriteStringP(u"Main"_s, u"sText"_s, u"Größe = 3; # kein Kommentar"_s);
         xIni.WriteStringP(u"General"_s, u"Minimize"_s, u"1"_s);
     }
-    EXPECT_EQ(QString::fromUtf8(ReadFileF(sPathF())), u"[Main]\n"
-                                                      "iPort=1883\n"
-                                                      "iNeg=-3\n"
-                                                      "fOn=1\n"
-                                                      "fOff=0\n"
-                                                      "dDay=16.12.2026\n"
-                                                      "dTime=14:05:09\n"
-                                                      "sText=Größe = 3; # kein Kommentar\n"
-                                                      "\n"
-                                                      "\n"
-                                                      "[General]\n"
-                                                      "Minimize=1\n"_s);
+    EXPECT_EQ(QString::fromUtf8(ReadFileF(sPathF())),
+              QString::fromUtf8(SystemLinesF(u"[Main]\n"
+                                             "iPort=1883\n"
+                                             "iNeg=-3\n"
+                                             "fOn=1\n"
+                                             "fOff=0\n"
+                                             "dDay=16.12.2026\n"
+                                             "dTime=14:05:09\n"
+                                             "sText=Größe = 3; # kein Kommentar\n"
+                                             "\n"
+                                             "\n"
+                                             "[General]\n"
+                                             "Minimize=1\n"_s.toUtf8())));
     TIniFile xIni(sPathF());
     EXPECT_EQ(xIni.dReadDateF(u"Main"_s, u"dDay"_s, QDate()), QDate(2026, 12, 16));
     EXPECT_EQ(xIni.dReadTimeF(u"Main"_s, u"dTime"_s, QTime()), QTime(14, 5, 9));
@@ -203,7 +169,7 @@ TEST_F(IniFile, NamesWithoutRegardToCase)
     EXPECT_TRUE(xIni.fValueExistsF(u"mAiN"_s, u"edhost"_s));
     xIni.WriteStringP(u"main"_s, u"EDHOST"_s, u"beta"_s);
     // One key, written where it stood, under the name it had.
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=beta\n\n\n[Äpfel]\nÖl=1\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[Main]\nedHost=beta\n\n\n[Äpfel]\nÖl=1\n"));
 }
 
 TEST_F(IniFile, FileFromAnotherEditor)
@@ -235,7 +201,7 @@ TEST_F(IniFile, FileOrderSectionsAndErasing)
     EXPECT_FALSE(xIni.fSectionExistsF(u"A"_s));
     EXPECT_FALSE(xIni.fValueExistsF(u"B"_s, u"alpha"_s));
     // The comment above the first section is the user's and stays.
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("; settings\n\n\n[B]\nzeta=1\nmitte=x=y\nneu=3\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("; settings\n\n\n[B]\nzeta=1\nmitte=x=y\nneu=3\n"));
 }
 
 TEST_F(IniFile, UnusableNamesAndValuesAreRefusedAndChangeNothing)
@@ -266,7 +232,7 @@ TEST_F(IniFile, UpdateBracketWritesOnceAtItsEnd)
     EXPECT_TRUE(xIni.fModifiedF());
     xIni.EndUpdateP();
     EXPECT_FALSE(xIni.fModifiedF());
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[S]\na=1\nb=2\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[S]\na=1\nb=2\n"));
 }
 
 TEST_F(IniFile, DamagedFilesLoadAsEmptyAndAreKeptAside)
@@ -288,7 +254,7 @@ TEST_F(IniFile, DamagedFilesLoadAsEmptyAndAreKeptAside)
         EXPECT_EQ(xIni.sTakeLoadErrorF(), xIni.sLoadErrorF());
         EXPECT_TRUE(xIni.sTakeLoadErrorF().isEmpty());
         xIni.WriteStringP(u"Main"_s, u"edHost"_s, u"beta"_s);
-        EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=beta\n"));
+        EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[Main]\nedHost=beta\n"));
         EXPECT_EQ(ReadFileF(sPathF() + u".damaged"_s), Data);
     }
 }
@@ -340,59 +306,6 @@ TEST_F(IniFile, FileInPlaceOfTheFolder)
     EXPECT_EQ(ReadFileF(sPathF(u"config"_s)), QByteArray("not a folder"));
 }
 
-TEST_F(IniFile, SaveCutShortByTheFileSizeLimitLeavesTheOldFile)
-{
-    // The file size limit holds for root as well: the new text cannot be written completely.
-    WriteFileP(sPathF(), "[Main]\nedHost=alpha\n");
-    TIniFile xIni(sPathF());
-    rlimit xOld{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &xOld), 0);
-    const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit xSmall = xOld;
-    xSmall.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &xSmall), 0);
-    QString sError;
-    try {
-        xIni.WriteStringP(u"Main"_s, u"edHost"_s, QString(200, u'x'));
-    } catch (const EIniError& e) {
-        sError = e.Message();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &xOld);
-    std::signal(SIGXFSZ, SavedHandler);
-
-    EXPECT_TRUE(sError.contains(u"cannot be written"_s)) << sError.toStdString();
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=alpha\n"));
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{u"tessaro.ini"_s});
-    // The change is still pending and reaches the file once saving works again.
-    EXPECT_TRUE(xIni.fModifiedF());
-    xIni.UpdateFileP();
-    EXPECT_EQ(TIniFile(sPathF()).sReadStringF(u"Main"_s, u"edHost"_s, QString()), QString(200, u'x'));
-}
-
-TEST_F(IniFile, NoWritePermission)
-{
-    if (TestSupport::fRootF()) {
-        // Root passes every permission check, so the case runs again in a child of this program
-        // that has given up root.
-        TestSupport::RunAsUnprivilegedP();
-        return;
-    }
-    WriteFileP(sPathF(), "[Main]\nedHost=alpha\n");
-    TIniFile xIni(sPathF());
-    ASSERT_TRUE(QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_THROW(xIni.WriteStringP(u"Main"_s, u"edHost"_s, u"beta"_s), EIniError);
-    ASSERT_TRUE(QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=alpha\n"));
-
-    // A file that cannot be read loads as empty and is not overwritten by what little is known.
-    ASSERT_TRUE(QFile::setPermissions(sPathF(), QFile::WriteOwner));
-    TIniFile xBlind(sPathF());
-    EXPECT_FALSE(xBlind.sLoadErrorF().isEmpty());
-    EXPECT_THROW(xBlind.WriteStringP(u"Main"_s, u"edPort"_s, u"1"_s), EIniError);
-    ASSERT_TRUE(QFile::setPermissions(sPathF(), QFile::ReadOwner | QFile::WriteOwner));
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[Main]\nedHost=alpha\n"));
-}
-
 TEST_F(IniFile, DestructorWritesPendingChanges)
 {
     {
@@ -400,5 +313,5 @@ TEST_F(IniFile, DestructorWritesPendingChanges)
         xIni.BeginUpdateP();
         xIni.WriteBoolP(u"General"_s, u"Minimize"_s, true);
     }
-    EXPECT_EQ(ReadFileF(sPathF()), QByteArray("[General]\nMinimize=1\n"));
+    EXPECT_EQ(ReadFileF(sPathF()), SystemLinesF("[General]\nMinimize=1\n"));
 }

@@ -1,12 +1,13 @@
 // The audit file on real files: one whole CSV line per record, read back by an RFC 4180 reader
 // field by field; fields that a spreadsheet would take for a formula neutralised, numbers left
 // as numbers; the time with milliseconds and offset; a file per day with its header; a folder
-// that cannot be written and a full disk cost the line with a reason, never a part of a line,
-// and the next line after the fault is written again.
+// that cannot be written and a full disk (Linux's /dev/full: AuditFilePosixTest.cpp) cost the line
+// with a reason, never a part of a line, and the next line after the fault is written again.
 
 #include "app/AuditFile.h"
 #include "platform/SysUtils.h"
 #include "tests/support/CsvRecords.h"
+#include "tests/unit/reading/AuditFileSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,23 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using TestSupport::CsvRecordsF;
-
-QString sFileF(const QString& sPath)
-{
-    QFile x(sPath);
-    return x.open(QIODevice::ReadOnly) ? QString::fromUtf8(x.readAll()) : QString();
-}
-
-TReadingOutcome OutcomeF(const QString& sPayload, TReadingFate eFate = TReadingFate::Typed)
-{
-    TReadingOutcome x;
-    x.xAt = QDateTime(QDate(2026, 12, 17), QTime(9, 41, 7, 123), QTimeZone(3600));
-    x.sMac = u"AB:CD:EF:01:02:03"_s;
-    x.sTopic = u"velm/AB:CD:EF:01:02:03/digimatic/value"_s;
-    x.sPayload = sPayload;
-    x.eFate = eFate;
-    return x;
-}
 
 TEST(AuditField, FormulasNeutralisedNumbersKeptQuotedWhereNeeded)
 {
@@ -140,32 +124,14 @@ TEST(AuditFile, UnwritableFolderCostsTheLineWithAReasonThenWorksAgain)
         xAudit.WriteP(OutcomeF(u"1"_s));
         FAIL() << "written into a file as a folder";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(sFolder)) << e.Message().toStdString();
+        // the folder as the system writes paths
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(sFolder))) << e.Message().toStdString();
     }
     ASSERT_TRUE(QFile::remove(sFolder));
     xAudit.WriteP(OutcomeF(u"2"_s));
     const QList<QStringList> Records = CsvRecordsF(sFileF(xAudit.sPathF(QDate(2026, 12, 17))));
     ASSERT_EQ(Records.size(), 2);
     EXPECT_EQ(Records[1][3], u"2"_s);
-}
-
-TEST(AuditFile, FullDiskLeavesNoPartOfALine)
-{
-    if (!QFile::exists(u"/dev/full"_s))
-        GTEST_SKIP() << "no /dev/full on this system";
-    QTemporaryDir xDir;
-    TAuditFile xAudit(xDir.path());
-    const QString sPath = xAudit.sPathF(QDate(2026, 12, 17));
-    // the day's file leads to a device that answers every write with "no space left"
-    ASSERT_TRUE(QFile::link(u"/dev/full"_s, sPath));
-    EXPECT_THROW(xAudit.WriteP(OutcomeF(u"1"_s)), Exception);
-    EXPECT_THROW(xAudit.WriteP(OutcomeF(u"2"_s)), Exception);
-    // space again: the file starts with its header, whole lines only
-    ASSERT_TRUE(QFile::remove(sPath));
-    xAudit.WriteP(OutcomeF(u"3"_s));
-    const QList<QStringList> Records = CsvRecordsF(sFileF(sPath));
-    ASSERT_EQ(Records.size(), 2);
-    EXPECT_EQ(Records[1][3], u"3"_s);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/StationSettings.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/StationSettingsPrint.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using TestSupport::SystemLinesF;
 
 void PrintTo(const QString& s, std::ostream* os)
 {
@@ -234,29 +236,29 @@ TEST_F(StationSettings, ANewFileHoldsTheKeysInTheOrderOfEarlierVersions)
     TStationSettings x;
     StationP(x);
     SaveP(x);
-    EXPECT_EQ(ReadFileF(), QByteArray("[Main]\n"
-                                      "edBaseTopic1st=velm\n"
-                                      "edToken2nd=AB:CD:EF:01:02:03\n"
-                                      "edMqttServer=broker.werk\n"
-                                      "edMqttPort=1884\n"
-                                      "cbxResToKey=1\n"
-                                      "cbxResAddCr=0\n"
-                                      "cbxHotkeyMeas=1\n"
-                                      "cbxMeasConvert=1\n"
-                                      "edKeystrokeMs=20\n"
-                                      "edHotkey=Strg+F9\n"
-                                      "edMqttUser=messplatz\n"
-                                      "cbxMeasText=1\n"
-                                      "edKeyDelayMs=30\n"
-                                      "edKeyAfterPauseMs=150\n"
-                                      "edAnswerS=10\n"
-                                      "cbxAudit=0\n"
-                                      "cbKeyAfter=Tab\n"
-                                      "cbxMqttTls=0\n"
-                                      "edMqttCaFile=\n"
-                                      "edMqttCertFile=\n"
-                                      "edMqttKeyFile=\n"
-                                      "cbxMqttV311=0\n"));
+    EXPECT_EQ(ReadFileF(), SystemLinesF("[Main]\n"
+                                        "edBaseTopic1st=velm\n"
+                                        "edToken2nd=AB:CD:EF:01:02:03\n"
+                                        "edMqttServer=broker.werk\n"
+                                        "edMqttPort=1884\n"
+                                        "cbxResToKey=1\n"
+                                        "cbxResAddCr=0\n"
+                                        "cbxHotkeyMeas=1\n"
+                                        "cbxMeasConvert=1\n"
+                                        "edKeystrokeMs=20\n"
+                                        "edHotkey=Strg+F9\n"
+                                        "edMqttUser=messplatz\n"
+                                        "cbxMeasText=1\n"
+                                        "edKeyDelayMs=30\n"
+                                        "edKeyAfterPauseMs=150\n"
+                                        "edAnswerS=10\n"
+                                        "cbxAudit=0\n"
+                                        "cbKeyAfter=Tab\n"
+                                        "cbxMqttTls=0\n"
+                                        "edMqttCaFile=\n"
+                                        "edMqttCertFile=\n"
+                                        "edMqttKeyFile=\n"
+                                        "cbxMqttV311=0\n"));
 }
 
 TEST_F(StationSettings, SavedOptionsComeBackAsTheyWere)
@@ -316,8 +318,8 @@ TEST_F(StationSettings, TheEarlierCheckBoxIsWrittenAsTheKeyAfterTheValueSays)
         x.eKeyAfter = c.eKey;
         SaveP(x);
         const QByteArray File = ReadFileF();
-        EXPECT_TRUE(File.contains(c.sLines)) << File.toStdString();
-        EXPECT_TRUE(File.contains(c.sEarlier)) << File.toStdString();
+        EXPECT_TRUE(File.contains(SystemLinesF(c.sLines))) << File.toStdString();
+        EXPECT_TRUE(File.contains(SystemLinesF(c.sEarlier))) << File.toStdString();
     }
 }
 
@@ -352,7 +354,7 @@ TEST_F(StationSettings, ASaveKeepsWhatElseTheFileHolds)
     EXPECT_EQ(xIni.sReadStringF(u"Main"_s, u"edMqttServer"_s, {}), u"broker.neu"_s);
     EXPECT_EQ(xIni.sReadStringF(u"Desktop"_s, u"RestoreToken"_s, {}), u"2f0c-token"_s);
     EXPECT_EQ(xIni.sReadStringF(u"Zukunft"_s, u"a"_s, {}), u"b"_s);
-    EXPECT_TRUE(ReadFileF().startsWith("; Tessaro\n")) << ReadFileF().toStdString();
+    EXPECT_TRUE(ReadFileF().startsWith(SystemLinesF("; Tessaro\n"))) << ReadFileF().toStdString();
 }
 
 TEST_F(StationSettings, AnUnchangedFileIsWrittenAsItStood)
@@ -372,17 +374,17 @@ TEST_F(StationSettings, AnUnchangedFileIsWrittenAsItStood)
     WriteFileP(FirstVersion);
     QStringList Complaints;
     SaveP(xReadF(Complaints));
-    EXPECT_EQ(ReadFileF(), QByteArray(QByteArray(FirstVersion) + "cbxMeasText=0\n"
-                                                                 "edKeyDelayMs=0\n"
-                                                                 "edKeyAfterPauseMs=0\n"
-                                                                 "edAnswerS=5\n"
-                                                                 "cbxAudit=1\n"
-                                                                 "cbKeyAfter=Enter\n"
-                                                                 "cbxMqttTls=0\n"
-                                                                 "edMqttCaFile=\n"
-                                                                 "edMqttCertFile=\n"
-                                                                 "edMqttKeyFile=\n"
-                                                                 "cbxMqttV311=0\n"));
+    EXPECT_EQ(ReadFileF(), SystemLinesF(QByteArray(FirstVersion) + "cbxMeasText=0\n"
+                                                                   "edKeyDelayMs=0\n"
+                                                                   "edKeyAfterPauseMs=0\n"
+                                                                   "edAnswerS=5\n"
+                                                                   "cbxAudit=1\n"
+                                                                   "cbKeyAfter=Enter\n"
+                                                                   "cbxMqttTls=0\n"
+                                                                   "edMqttCaFile=\n"
+                                                                   "edMqttCertFile=\n"
+                                                                   "edMqttKeyFile=\n"
+                                                                   "cbxMqttV311=0\n"));
 }
 
 TEST_F(StationSettings, TheDesktopsApprovalIsWrittenAtOnceAndALineBreakIsRefused)
