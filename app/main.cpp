@@ -45,10 +45,6 @@ int main(int argc, char** argv)
     const std::unique_ptr<TInstanceService> xSession = xInstanceServiceF();
     if (const std::optional<int> iExit = iSecondStartF(*xSession))
         return *iExit;
-    // The hook library and its message first: where the chosen way's hotkey source is the
-    // keyboard hook, it installs the hook when the main window takes the way. Without the
-    // library the program runs on without that hotkey (after a message box).
-    HookLibInitP(QStringLiteral(TESSARO_HOOK_LIBRARY), HookErrorMessageBoxP);
 
     QApplication::setApplicationName(u"tessaro"_s);
     QApplication::setApplicationDisplayName(u"tessaro"_s);
@@ -67,6 +63,11 @@ int main(int argc, char** argv)
     // The desktop way for this session, once for the program's life.
     TDesktopChoice xDesktop =
         xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF(), qEnvironmentVariable("TESSARO_DESKTOP"));
+    // The hook library and its message before the window: where the chosen way's hotkey source
+    // is the keyboard hook, it installs the hook when the main window takes the way. Without the
+    // library the program runs on without that hotkey (after a message box).
+    if (xDesktop.xWay->fUsesKeyboardHookF())
+        HookLibInitP(QStringLiteral(TESSARO_HOOK_LIBRARY), HookErrorMessageBoxP);
     TVxKeyboard::SetInjectorP(xDesktop.xWay->xInjectorF());
     SetHookDesktopWayP(xDesktop.xWay.get());
     TfrVxMqttGuiBase::SetClientFactoryP([](QObject* xOwner) {

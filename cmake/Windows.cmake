@@ -39,3 +39,6 @@ function(tessaro_add_version_resource target description)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/Version.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${rc})
 endfunction()
+
+# The build machine's rcc compresses with zstd, which the Windows Qt was built without: zlib.
+set(CMAKE_AUTORCC_OPTIONS --compress-algo zlib)

@@ -60,6 +60,9 @@ public:
 
     // A source of the desktop's keys, or nullptr with the reason in sWhyNot.
     virtual std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) = 0;
+    // Whether the program loads the keyboard-hook library for this way (platform/hook/): false
+    // for a way whose keys no hook of ours hears yet, so that no library is looked for in vain.
+    virtual bool fUsesKeyboardHookF() const { return true; }
 
     // The source of the hotkey on this desktop. sId names what the hotkey does, the same in every
     // start; sDescription says it to the user where the desktop lists the program's shortcuts.

@@ -1,13 +1,12 @@
 #include "platform/hook/tessaroHookm.h"
 
 #include "platform/DesktopWay.h"
+#include "platform/hook/HookLibrary.h"
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <memory>
 #include <vector>
 
@@ -30,18 +29,12 @@ namespace {
 std::vector<THookKey*> InstalledHooks;
 TDesktopWay* xHookWay = nullptr;
 
-QString sDlErrorF()
-{
-    const char* sError = dlerror();
-    return sError ? QString::fromLocal8Bit(sError) : u"unknown error"_s;
-}
-
 void* xExportF(const char* sName)
 {
-    dlerror();
-    void* xAddress = dlsym(xHookLib, sName);
+    QString sError;
+    void* xAddress = xHookLibraryExportF(xHookLib, sName, sError);
     if (!xAddress)
-        qWarning("keyboard hook library: export %s missing: %s", sName, qPrintable(sDlErrorF()));
+        qWarning("keyboard hook library: export %s missing: %s", sName, qPrintable(sError));
     return xAddress;
 }
 
@@ -56,10 +49,9 @@ void HookLibInitP(const QString& sFileName, const THookErrorReportP& ReportError
 {
     HookLibDoneP();
     iUmTessaro = iRegisterWindowMessageF(u"UM_TESSARO"_s);
-    dlerror();
-    xHookLib = dlopen(QFile::encodeName(sFileName).constData(), RTLD_NOW | RTLD_LOCAL);
+    QString sError;
+    xHookLib = xHookLibraryOpenF(sFileName, sError);
     if (!xHookLib) {
-        const QString sError = sDlErrorF();
         if (ReportError)
             ReportError(sError);
         return;
@@ -77,7 +69,7 @@ void HookLibDoneP()
     xKeyboardProc = nullptr;
     xTransferHookKeyF = nullptr;
     if (xHookLib) {
-        dlclose(xHookLib);
+        HookLibraryCloseP(xHookLib);
         xHookLib = nullptr;
     }
 }

@@ -15,6 +15,8 @@ public:
     QString sNameF() const override;
     std::shared_ptr<TKeyInjector> xInjectorF() override;
     std::unique_ptr<QObject> xKeySourceF(TKeyProc KeyProc, QString& sWhyNot) override;
+    // No hook library of Windows yet.
+    bool fUsesKeyboardHookF() const override { return false; }
     std::unique_ptr<THotkeySource> xHotkeySourceF(const QString& sId, const QString& sDescription) override;
 
 private:
