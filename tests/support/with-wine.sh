@@ -119,7 +119,11 @@ esac
 # Wine's desktop process keeps the display of the program that started it (a gui test's Xvfb, or
 # none), so the next test must start its own. Tests of one run share the prefix one after the
 # other (ctest's default), not at once.
-wineserver -p0 2>/dev/null
+# TESSARO_WINE_BESIDE=1: the program runs beside others of the prefix (a second start, the request
+# command beside the running program): it neither makes the server end with it nor waits for it.
+if [ -z "${TESSARO_WINE_BESIDE:-}" ]; then
+    wineserver -p0 2>/dev/null
+fi
 program=$1
 shift
 if [ -n "${QT_QPA_PLATFORM:-}" ]; then
@@ -127,5 +131,7 @@ if [ -n "${QT_QPA_PLATFORM:-}" ]; then
 fi
 "$wine" "$program" "$@"
 rc=$?
-wineserver -w
+if [ -z "${TESSARO_WINE_BESIDE:-}" ]; then
+    wineserver -w
+fi
 exit $rc
