@@ -4,6 +4,7 @@
 // an absolute folder.
 
 #include "platform/HostSystem.h"
+#include "tests/support/EnvGuard.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -13,26 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class EnvGuard
-{
-public:
-    explicit EnvGuard(const char* sName) : sName_(sName), fHad_(qEnvironmentVariableIsSet(sName)), sOld_(qgetenv(sName))
-    {
-    }
-    ~EnvGuard()
-    {
-        if (fHad_)
-            qputenv(sName_, sOld_);
-        else
-            qunsetenv(sName_);
-    }
-
-private:
-    const char* sName_;
-    bool fHad_;
-    QByteArray sOld_;
-};
 
 TEST(HostSystem, TheUserNameIsTheSystemsNotTheEnvironments)
 {
