@@ -8,6 +8,7 @@
 
 #include "platform/localsocket/LocalInstance.h"
 #include "tests/integration/instance/LocalSocketFiles.h"
+#include "tests/support/RequestAnswerCases.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLocalSocket>
@@ -16,6 +17,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
@@ -85,30 +87,15 @@ protected:
     QStringList LogLines;
 };
 
-struct TAnswerCase
-{
-    const char* sName;
-    std::function<void()> Answer; // the window's answer; nullptr: the window is not there yet
-    int iExit;
-    QString sMessageContains;
-};
-
 TEST_F(LocalInstance, EveryAnswerOfTheProgramBecomesExitCodeAndMessage)
 {
-    using TReason = ERequestRefused::TReason;
-    const TAnswerCase Cases[] = {
-        {"handed over", [] {}, iExitOk, QString()},
-        {"switched off", [] { throw ERequestRefused(TReason::Off, u"Messwert anfordern ist ausgeschaltet."_s); },
-         iExitRequestOff, u"Messwert anfordern ist ausgeschaltet."_s},
-        {"not connected", [] { throw ERequestRefused(TReason::NotConnected, u"Keine Verbindung zum MQTT-Broker."_s); },
-         iExitNotConnected, u"Keine Verbindung zum MQTT-Broker."_s},
-        {"still starting", nullptr, iExitFailed, u"Tessaro startet gerade"_s},
-        {"another error", [] { throw EConvertError(u"Wert unlesbar"_s); }, iExitFailed, u"Wert unlesbar"_s},
-        {"a reason of two lines", [] { throw ERequestRefused(TReason::Off, u"Zeile eins\nZeile zwei"_s); },
-         iExitRequestOff, u"Zeile eins Zeile zwei"_s},
-    };
+    std::vector<TRequestAnswerCase> Cases = RequestAnswerCasesF();
+    // a line protocol: the reason comes on one line
+    Cases.push_back({"a reason of two lines",
+                     [] { throw ERequestRefused(ERequestRefused::TReason::Off, u"Zeile eins\nZeile zwei"_s); },
+                     iExitRequestOff, u"Zeile eins Zeile zwei"_s});
     const auto xService = xServedF();
-    for (const TAnswerCase& c : Cases) {
+    for (const TRequestAnswerCase& c : Cases) {
         SCOPED_TRACE(c.sName);
         int iCalled = 0;
         if (c.Answer)

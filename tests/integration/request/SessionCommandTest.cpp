@@ -7,6 +7,7 @@
 
 #include "platform/dbus/SessionService.h"
 #include "tests/integration/request/PrivateSessionBus.h"
+#include "tests/support/RequestAnswerCases.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::fWaitForF;
@@ -83,28 +85,11 @@ protected:
     std::unique_ptr<TSessionService> xService;
 };
 
-struct TAnswerCase
-{
-    const char* sName;
-    std::function<void()> Answer; // the window's answer; nullptr: the window is not there yet
-    int iExit;
-    QString sErrContains;
-};
-
 TEST_F(SessionCommand, EveryAnswerOfTheProgramBecomesExitCodeAndMessage)
 {
-    using TReason = ERequestRefused::TReason;
-    const TAnswerCase Cases[] = {
-        {"handed over", [] {}, iExitOk, QString()},
-        {"switched off", [] { throw ERequestRefused(TReason::Off, u"Messwert anfordern ist ausgeschaltet."_s); },
-         iExitRequestOff, u"Messwert anfordern ist ausgeschaltet."_s},
-        {"not connected", [] { throw ERequestRefused(TReason::NotConnected, u"Keine Verbindung zum MQTT-Broker."_s); },
-         iExitNotConnected, u"Keine Verbindung zum MQTT-Broker."_s},
-        {"still starting", nullptr, iExitFailed, u"Tessaro startet gerade"_s},
-        {"another error", [] { throw EConvertError(u"Wert unlesbar"_s); }, iExitFailed, u"Wert unlesbar"_s},
-    };
+    const std::vector<TRequestAnswerCase> Cases = RequestAnswerCasesF();
     ServeP();
-    for (const TAnswerCase& c : Cases) {
+    for (const TRequestAnswerCase& c : Cases) {
         SCOPED_TRACE(c.sName);
         int iCalled = 0;
         if (c.Answer)
@@ -117,10 +102,10 @@ TEST_F(SessionCommand, EveryAnswerOfTheProgramBecomesExitCodeAndMessage)
         const TCommandRun x = RequestP();
         EXPECT_EQ(x.iExit, c.iExit) << x.sErr.toStdString();
         EXPECT_EQ(iCalled, c.Answer ? 1 : 0);
-        if (c.sErrContains.isEmpty()) {
+        if (c.sMessageContains.isEmpty()) {
             EXPECT_EQ(x.sErr, QString());
         } else {
-            EXPECT_TRUE(x.sErr.contains(c.sErrContains)) << x.sErr.toStdString();
+            EXPECT_TRUE(x.sErr.contains(c.sMessageContains)) << x.sErr.toStdString();
         }
         EXPECT_EQ(x.sOut, QString());
     }
