@@ -1,9 +1,10 @@
 #include "app/SessionCommand.h"
 
+#include "platform/HostSystem.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,8 +12,7 @@ namespace {
 
 void PrintErrP(const QString& sText)
 {
-    std::fputs(qPrintable(sText + u'\n'), stderr);
-    std::fflush(stderr);
+    CommandTextP(TCommandStream::Err, sText + u'\n');
 }
 
 QString sVersionF()
@@ -60,11 +60,11 @@ std::optional<int> iCommandLineF(int argc, char** argv)
         return iExitArguments;
     }
     if (xParser.isSet(xHelp)) {
-        std::fputs(qPrintable(xParser.helpText()), stdout);
+        CommandTextP(TCommandStream::Out, xParser.helpText());
         return iExitOk;
     }
     if (xParser.isSet(xVersion)) {
-        std::fputs(qPrintable(u"tessaro "_s + sVersionF() + u'\n'), stdout);
+        CommandTextP(TCommandStream::Out, u"tessaro "_s + sVersionF() + u'\n');
         return iExitOk;
     }
     QString sMessage;

@@ -13,6 +13,12 @@
 //   say.
 // - DebugLineP: one line to standard error ("tessaro: " in front), and on Windows to the
 //   debugger's output as well, where a program without a console is watched. Never raises.
+// - CommandTextP: text for whoever called a command of the program (help, version, the answer
+//   to a request), whole and unchanged, on standard output or standard error. Linux: the
+//   locale's bytes. Windows: a windowed program started from a command line (cmd.exe,
+//   PowerShell) has no standard handles; its text then goes to the console of its caller. To a
+//   console as Unicode (umlauts whole whatever its code page), to a pipe or a file in the
+//   system's ANSI code page. Never raises; nothing is written where there is nobody to read it.
 
 #include <QString>
 
@@ -20,3 +26,10 @@ QString sDataRootF();
 QString sHostComputerNameF();
 QString sHostUserNameF();
 void DebugLineP(const QString& sText);
+
+enum class TCommandStream
+{
+    Out,
+    Err
+};
+void CommandTextP(TCommandStream eStream, const QString& sText);

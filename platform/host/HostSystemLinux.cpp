@@ -36,3 +36,10 @@ void DebugLineP(const QString& sText)
 {
     std::fprintf(stderr, "tessaro: %s\n", qPrintable(sText));
 }
+
+void CommandTextP(TCommandStream eStream, const QString& sText)
+{
+    FILE* xStream = eStream == TCommandStream::Out ? stdout : stderr;
+    std::fputs(sText.toLocal8Bit().constData(), xStream);
+    std::fflush(xStream);
+}

@@ -49,6 +49,45 @@ void DebugLineP(const QString& sText)
 {
     const QString sLine = u"tessaro: "_s + sText + u'\n';
     OutputDebugStringW(reinterpret_cast<const wchar_t*>(sLine.utf16()));
-    std::fputs(qPrintable(sLine), stderr);
-    std::fflush(stderr);
+    CommandTextP(TCommandStream::Err, sLine);
+}
+
+namespace {
+
+// The standard handle, or the console of the caller where the program has none (a windowed
+// program started from cmd.exe); nullptr where nobody reads.
+HANDLE hCommandStreamF(DWORD iStd)
+{
+    HANDLE h = GetStdHandle(iStd);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE)
+        return h;
+    // Attached already (an earlier text, or a console of its own): ERROR_ACCESS_DENIED.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+        return nullptr;
+    h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // Kept for the program's further text (and for the C runtime's own).
+    SetStdHandle(iStd, h);
+    return h;
+}
+
+} // namespace
+
+void CommandTextP(TCommandStream eStream, const QString& sText)
+{
+    // The C runtime's buffered text first, so that the order stays.
+    std::fflush(eStream == TCommandStream::Out ? stdout : stderr);
+    HANDLE h = hCommandStreamF(eStream == TCommandStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (h == nullptr || sText.isEmpty())
+        return;
+    DWORD iMode = 0;
+    DWORD iWritten = 0;
+    if (GetConsoleMode(h, &iMode)) {
+        WriteConsoleW(h, sText.utf16(), static_cast<DWORD>(sText.size()), &iWritten, nullptr);
+        return;
+    }
+    const QByteArray sBytes = sText.toLocal8Bit();
+    WriteFile(h, sBytes.constData(), static_cast<DWORD>(sBytes.size()), &iWritten, nullptr);
 }
