@@ -1,6 +1,7 @@
 #include "platform/localsocket/LocalInstance.h"
 
 #include "platform/HostSystem.h"
+#include "platform/localsocket/PeerOwner.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -37,6 +38,11 @@ QString sShownF(const QByteArray& sBytes)
     return s;
 }
 
+QString sForeignPeerTextF(const QString& sServerName, const QString& sWhy)
+{
+    return u"Der lokale Anschluss „%1“ gehört nicht zu Tessaro dieses Benutzers: %2"_s.arg(sServerName, sWhy);
+}
+
 struct TCallAnswer
 {
     enum class TState
@@ -63,6 +69,12 @@ TCallAnswer xCallF(const QString& sServerName, const QByteArray& sCommand)
             return x;
         }
         x.sText = u"Tessaro antwortet nicht: %1"_s.arg(xSocket.errorString());
+        return x;
+    }
+    // Nothing goes to a program of another user that took the name first.
+    if (QString sWhyNot; !fPeerIsOwnUserF(xSocket, sWhyNot)) {
+        xSocket.abort();
+        x.sText = sForeignPeerTextF(sServerName, sWhyNot) + u"; die Anfrage wurde nicht gesendet."_s;
         return x;
     }
     xSocket.write(sCommand + '\n');
@@ -161,18 +173,25 @@ TInstanceService::TClaim TLocalInstanceService::eClaimF()
                 xLock.fileName(), QString::number(static_cast<int>(xLock.error())));
         return TClaim::NoGuard;
     }
-    const auto fAnswersF = [this] {
+    // A Tessaro of this user that answers owns the name. Listening would not tell: on Windows a
+    // second pipe of the same name is created beside the first, and on Unix a socket made for
+    // the user's access alone replaces the file of the first. A program of another user that
+    // answers under the name is not obeyed: this one runs without the guard and says why.
+    {
         QLocalSocket xProbe;
         xProbe.connectToServer(sServerName_);
-        const bool fAnswers = xProbe.waitForConnected(iProbeTimeoutMs);
-        xProbe.abort();
-        return fAnswers;
-    };
-    // A Tessaro that answers owns the name. Listening would not tell: on Windows a second pipe
-    // of the same name is created beside the first, and on Unix a socket made for the user's
-    // access alone replaces the file of the first.
-    if (fAnswersF())
-        return TClaim::OtherRuns;
+        if (xProbe.waitForConnected(iProbeTimeoutMs)) {
+            QString sWhyNot;
+            const bool fOurs = fPeerIsOwnUserF(xProbe, sWhyNot);
+            xProbe.abort();
+            if (fOurs)
+                return TClaim::OtherRuns;
+            sNoGuardWhy_ = sForeignPeerTextF(sServerName_, sWhyNot) +
+                           u": ein zweiter Start von Tessaro wird nicht verhindert, und „tessaro --request-reading“ "
+                           u"erreicht dieses Programm nicht."_s;
+            return TClaim::NoGuard;
+        }
+    }
     // Nobody answered: whatever is left under the name is the socket of a Tessaro that died.
     QLocalServer::removeServer(sServerName_);
     xServer_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -237,6 +237,35 @@ TEST_F(LocalInstance, OnlyTheUserMayConnect)
     EXPECT_FALSE(*fOthers);
 }
 
+TEST_F(LocalInstance, ANameTakenByAnotherUsersProgramIsNeitherAskedNorObeyed)
+{
+    QProcess xForeign;
+    QString sWhy;
+    if (!fStartForeignServerF(sName, xForeign, sWhy))
+        GTEST_SKIP() << sWhy.toStdString();
+    const QString sForeign = u"gehört nicht zu Tessaro dieses Benutzers"_s;
+    // the request is not sent
+    const TRequestRun x = RequestF();
+    EXPECT_EQ(x.iExit, iExitFailed);
+    EXPECT_TRUE(x.sMessage.contains(sForeign)) << x.sMessage.toStdString();
+    // a second start neither has that program show a window nor ends
+    const QString sServer = sName;
+    const auto xShown = xCalledF<std::pair<bool, QString>>([sServer] {
+        QString sWhyNot;
+        const bool fShown = fLocalShowRunningF(sServer, sWhyNot);
+        return std::make_pair(fShown, sWhyNot);
+    });
+    EXPECT_FALSE(xShown.first);
+    EXPECT_TRUE(xShown.second.contains(sForeign)) << xShown.second.toStdString();
+    TLocalInstanceService xMine(sName);
+    EXPECT_EQ(xMine.eClaimF(), TInstanceService::TClaim::NoGuard);
+    EXPECT_TRUE(xMine.sNoGuardWhyF().contains(sForeign)) << xMine.sNoGuardWhyF().toStdString();
+    // the other program heard nothing
+    TestSupport::StopProcessP(xForeign);
+    const QString sHeard = QString::fromUtf8(xForeign.readAll());
+    EXPECT_FALSE(sHeard.contains(u"got"_s)) << sHeard.toStdString();
+}
+
 TEST(LocalServerName, EveryUserHasANameOfHisOwnWithoutAPathSeparator)
 {
     const QString Users[] = {u"anna"_s,          u"Anna"_s,    u"anna maier"_s, u"anna_maier"_s, u"anna_20maier"_s,

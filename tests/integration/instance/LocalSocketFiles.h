@@ -3,6 +3,7 @@
 // a program that died, and who may connect. Named pipes on Windows leave nothing behind and
 // carry no file; the answers say so.
 
+#include <QProcess>
 #include <QString>
 #include <optional>
 
@@ -30,3 +31,8 @@ private:
 // Whether users other than the owner may connect to the listening sServerName; nothing when
 // the system does not show it as a file.
 std::optional<bool> fOthersMayConnectF(const QString& sServerName);
+
+// Starts, as another user, a program that takes sServerName and answers "ok" to every line it
+// is sent, printing "got <line>" for each; false with sWhy where the test cannot (Linux: only
+// root may run a program as another user; Wine runs every program as one user).
+bool fStartForeignServerF(const QString& sServerName, QProcess& xServer, QString& sWhy);

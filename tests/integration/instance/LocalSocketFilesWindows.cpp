@@ -23,3 +23,9 @@ std::optional<bool> fOthersMayConnectF(const QString&)
 TOpenFileCreation::TOpenFileCreation() = default;
 
 TOpenFileCreation::~TOpenFileCreation() = default;
+
+bool fStartForeignServerF(const QString&, QProcess&, QString& sWhy)
+{
+    sWhy = u"Wine runs every program as one user"_s;
+    return false;
+}
