@@ -82,6 +82,17 @@ protected:
         });
     }
 
+    // What a second start gets when it asks the program on the name to show its window.
+    std::pair<bool, QString> ShowRunningF()
+    {
+        const QString sServer = sName;
+        return xCalledF<std::pair<bool, QString>>([sServer] {
+            QString sWhy;
+            const bool fShown = fLocalShowRunningF(sServer, sWhy);
+            return std::make_pair(fShown, sWhy);
+        });
+    }
+
     QTemporaryDir xDir;
     QString sName;
     QStringList LogLines;
@@ -189,12 +200,7 @@ TEST_F(LocalInstance, NoRunningProgramIsToldApartFromARefusal)
     const TRequestRun x = RequestF();
     EXPECT_EQ(x.iExit, iExitNotRunning);
     EXPECT_TRUE(x.sMessage.contains(u"Tessaro läuft in dieser Sitzung nicht."_s)) << x.sMessage.toStdString();
-    const QString sServer = sName;
-    const auto xShown = xCalledF<std::pair<bool, QString>>([sServer] {
-        QString sWhy;
-        const bool fShown = fLocalShowRunningF(sServer, sWhy);
-        return std::make_pair(fShown, sWhy);
-    });
+    const auto xShown = ShowRunningF();
     EXPECT_FALSE(xShown.first);
     EXPECT_TRUE(xShown.second.contains(u"läuft in dieser Sitzung nicht"_s)) << xShown.second.toStdString();
 }
@@ -249,12 +255,7 @@ TEST_F(LocalInstance, ANameTakenByAnotherUsersProgramIsNeitherAskedNorObeyed)
     EXPECT_EQ(x.iExit, iExitFailed);
     EXPECT_TRUE(x.sMessage.contains(sForeign)) << x.sMessage.toStdString();
     // a second start neither has that program show a window nor ends
-    const QString sServer = sName;
-    const auto xShown = xCalledF<std::pair<bool, QString>>([sServer] {
-        QString sWhyNot;
-        const bool fShown = fLocalShowRunningF(sServer, sWhyNot);
-        return std::make_pair(fShown, sWhyNot);
-    });
+    const auto xShown = ShowRunningF();
     EXPECT_FALSE(xShown.first);
     EXPECT_TRUE(xShown.second.contains(sForeign)) << xShown.second.toStdString();
     TLocalInstanceService xMine(sName);
