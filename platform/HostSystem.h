@@ -11,8 +11,9 @@
 //   name, which may carry a domain; Windows: the computer name). Empty when it cannot say.
 // - sHostUserNameF: the name of the user the program runs as; empty when the system cannot
 //   say.
-// - DebugLineP: one line to standard error ("tessaro: " in front), and on Windows to the
-//   debugger's output as well, where a program without a console is watched. Never raises.
+// - DebugLineP: one line to standard error ("tessaro: " in front) where the program has one,
+//   and on Windows to the debugger's output as well, where a program without a console is
+//   watched. Never raises.
 // - CommandTextP: text for whoever called a command of the program (help, version, the answer
 //   to a request), whole and unchanged, on standard output or standard error. Linux: the
 //   locale's bytes. Windows: a windowed program started from a command line (cmd.exe,

@@ -45,14 +45,22 @@ QString sHostUserNameF()
     return QString::fromWCharArray(sName, static_cast<qsizetype>(iLength - 1));
 }
 
-void DebugLineP(const QString& sText)
-{
-    const QString sLine = u"tessaro: "_s + sText + u'\n';
-    OutputDebugStringW(reinterpret_cast<const wchar_t*>(sLine.utf16()));
-    CommandTextP(TCommandStream::Err, sLine);
-}
-
 namespace {
+
+// sText to h: to a console as Unicode, to a pipe or file in the ANSI code page.
+void WriteTextP(HANDLE h, const QString& sText)
+{
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || sText.isEmpty())
+        return;
+    DWORD iMode = 0;
+    DWORD iWritten = 0;
+    if (GetConsoleMode(h, &iMode)) {
+        WriteConsoleW(h, sText.utf16(), static_cast<DWORD>(sText.size()), &iWritten, nullptr);
+        return;
+    }
+    const QByteArray sBytes = sText.toLocal8Bit();
+    WriteFile(h, sBytes.constData(), static_cast<DWORD>(sBytes.size()), &iWritten, nullptr);
+}
 
 // The standard handle, or the console of the caller where the program has none (a windowed
 // program started from cmd.exe); nullptr where nobody reads.
@@ -79,15 +87,15 @@ void CommandTextP(TCommandStream eStream, const QString& sText)
 {
     // The C runtime's buffered text first, so that the order stays.
     std::fflush(eStream == TCommandStream::Out ? stdout : stderr);
-    HANDLE h = hCommandStreamF(eStream == TCommandStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (h == nullptr || sText.isEmpty())
-        return;
-    DWORD iMode = 0;
-    DWORD iWritten = 0;
-    if (GetConsoleMode(h, &iMode)) {
-        WriteConsoleW(h, sText.utf16(), static_cast<DWORD>(sText.size()), &iWritten, nullptr);
-        return;
-    }
-    const QByteArray sBytes = sText.toLocal8Bit();
-    WriteFile(h, sBytes.constData(), static_cast<DWORD>(sBytes.size()), &iWritten, nullptr);
+    WriteTextP(hCommandStreamF(eStream == TCommandStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), sText);
+}
+
+void DebugLineP(const QString& sText)
+{
+    const QString sLine = u"tessaro: "_s + sText + u'\n';
+    OutputDebugStringW(reinterpret_cast<const wchar_t*>(sLine.utf16()));
+    // Standard error where the program has one; a program started from a console does not take
+    // the caller's console over for its debug lines (the command's own text does).
+    std::fflush(stderr);
+    WriteTextP(GetStdHandle(STD_ERROR_HANDLE), sLine);
 }
