@@ -634,7 +634,8 @@ void TfmMain::OptionsSaveP()
 
 bool TfmMain::fOwnWindowActiveF() const
 {
-    return QApplication::activeWindow() == this;
+    // The desktop may tell more: any window of the program in front, a dialog as well.
+    return QApplication::activeWindow() == this || (xDesktopWay_ != nullptr && xDesktopWay_->fOwnWindowInFrontF());
 }
 
 void TfmMain::MeasBlinkP()

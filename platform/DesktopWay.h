@@ -83,6 +83,10 @@ public:
     // Both at once.
     QString sTargetWindowF() { return sTargetWindowNameF(iTargetWindowF()); }
 
+    // True when the window in front belongs to the program itself (any of its windows, a dialog
+    // as well as the main window), where the desktop tells it; false where it does not.
+    virtual bool fOwnWindowInFrontF() { return false; }
+
     // Later changes of the way (ready, refused, lost, back), one line for log and status.
     std::function<void(const QString& sLine)> OnStateChanged;
 

@@ -1,28 +1,19 @@
 #include "platform/windows/WinDesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/windows/WinTyping.h"
+
+#include <windows.h>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QString sNoTypingWhy = u"Tippen in andere Programme ist unter Windows noch nicht verfügbar"_s;
-
-// Refuses every job whole: a reading that arrives now is not typed later.
-class TWinNoTypingInjector final : public TKeyInjector
-{
-public:
-    TKeyboardView ReadKeyboardF() override { throw Exception(sNoTypingWhy); }
-    void SendEventsP(const TKeyEventList&) override { throw Exception(sNoTypingWhy); }
-};
-
-} // namespace
-
-TWinDesktopWay::TWinDesktopWay() : xInjector_(std::make_shared<TWinNoTypingInjector>()) {}
+TWinDesktopWay::TWinDesktopWay() : xInjector_(std::make_shared<TWinTypingInjector>()) {}
 
 QString TWinDesktopWay::sNameF() const
 {
-    return u"Windows (Tippen noch nicht verfügbar)"_s;
+    return u"Windows (SendInput)"_s;
 }
 
 std::shared_ptr<TKeyInjector> TWinDesktopWay::xInjectorF()
@@ -39,4 +30,32 @@ std::unique_ptr<QObject> TWinDesktopWay::xKeySourceF(TKeyProc, QString& sWhyNot)
 std::unique_ptr<THotkeySource> TWinDesktopWay::xHotkeySourceF(const QString&, const QString&)
 {
     return std::make_unique<TNoHotkeySource>(u"unter Windows noch nicht verfügbar, der Tastatur-Hook fehlt noch"_s);
+}
+
+std::uint64_t TWinDesktopWay::iTargetWindowF()
+{
+    return reinterpret_cast<std::uintptr_t>(GetForegroundWindow());
+}
+
+QString TWinDesktopWay::sTargetWindowNameF(std::uint64_t iWindow)
+{
+    const auto xWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(iWindow));
+    if (xWindow == nullptr || IsWindow(xWindow) == FALSE)
+        return {};
+    std::array<wchar_t, 512> sTitle{};
+    std::array<wchar_t, 256> sClass{};
+    const int nTitle = GetWindowTextW(xWindow, sTitle.data(), static_cast<int>(sTitle.size()));
+    const int nClass = GetClassNameW(xWindow, sClass.data(), static_cast<int>(sClass.size()));
+    return QString::fromWCharArray(sTitle.data(), std::max(nTitle, 0)) + u" ("_s +
+           QString::fromWCharArray(sClass.data(), std::max(nClass, 0)) + u')';
+}
+
+bool TWinDesktopWay::fOwnWindowInFrontF()
+{
+    const HWND xWindow = GetForegroundWindow();
+    if (xWindow == nullptr)
+        return false;
+    DWORD iProcess = 0;
+    GetWindowThreadProcessId(xWindow, &iProcess);
+    return iProcess == GetCurrentProcessId();
 }

@@ -1,9 +1,7 @@
 #pragma once
-// The Windows way of the desktop seam, as far as it goes today: it says plainly that readings
-// cannot be typed on Windows yet. Its typing backend refuses every job with that reason (nothing
-// is queued to be typed later), its name says so in the protocol log and the status line, and it
-// has neither a key source nor a hotkey, each with its reason. Typing with SendInput and the
-// keyboard hook of its own DLL come in their place.
+// The Windows way of the desktop seam: typing with SendInput on the layout of the window in
+// front (WinTyping.h), the window in front for the audit file ("title (class)") and the test
+// that it is none of the program's own.
 
 #include "platform/DesktopWay.h"
 
@@ -18,6 +16,9 @@ public:
     // No hook library of Windows yet.
     bool fUsesKeyboardHookF() const override { return false; }
     std::unique_ptr<THotkeySource> xHotkeySourceF(const QString& sId, const QString& sDescription) override;
+    std::uint64_t iTargetWindowF() override;
+    QString sTargetWindowNameF(std::uint64_t iWindow) override;
+    bool fOwnWindowInFrontF() override;
 
 private:
     std::shared_ptr<TKeyInjector> xInjector_;

@@ -1,27 +1,24 @@
 // The Windows way as the program meets it through the registry: chosen on Windows, named in the
-// status line as a way that cannot type yet, refusing each text the keyboard unit would type with
-// that reason (nothing queued), and no key source and no hotkey, each with its reason.
+// status line, one typing backend for its life (its typing into another program is shown in
+// tests/integration/wintyping).
 
-#include "Vx/keyboard/VxKeyboard.h"
 #include "app/DesktopChoice.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace Qt::Literals::StringLiterals;
 
-TEST(WindowsWay, IsChosenAndTheStatusSaysTypingIsNotAvailable)
+TEST(WindowsWay, IsChosenAndNamedInTheStatus)
 {
     TDesktopChoice xChoice = xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF());
     ASSERT_TRUE(xChoice.xWay);
     EXPECT_EQ(xChoice.sBackend.toStdString(), "windows");
-    EXPECT_TRUE(xChoice.sStatus.contains(u"Tippen noch nicht verfügbar"_s)) << xChoice.sStatus.toStdString();
+    EXPECT_TRUE(xChoice.sStatus.contains(u"Windows (SendInput)"_s)) << xChoice.sStatus.toStdString();
     EXPECT_EQ(xChoice.LogLines.value(0).toStdString(), xChoice.sStatus.toStdString());
 }
 
-TEST(WindowsWay, RefusesEveryTextWithTheReason)
+TEST(WindowsWay, KeepsOneTypingBackend)
 {
     TDesktopChoice xChoice = xChooseDesktopWayF(xSessionInfoF(), DesktopBackendsF(), u"windows"_s);
     ASSERT_TRUE(xChoice.xWay);
@@ -29,30 +26,9 @@ TEST(WindowsWay, RefusesEveryTextWithTheReason)
     ASSERT_TRUE(xInjector);
     // The same backend for the way's life: the station keeps the one it was handed.
     EXPECT_EQ(xChoice.xWay->xInjectorF(), xInjector);
-
-    // What the station types: a reading as it stands, one with the Enter key after it (extended),
-    // and a single key as the program's public interface sends it.
-    TVxKeyboard::SetInjectorP(xInjector);
-    const struct
-    {
-        const char* sWhat;
-        std::function<void()> Type;
-    } Cases[] = {
-        {"reading", [] { TVxKeyboard::SendString(u"12,5"_s, false); }},
-        {"reading with Enter", [] { TVxKeyboard::SendString(u"-0.5"_s, true); }},
-        {"Enter alone", [] { TVxKeyboard::SendVirtualKey(0x0D, true); }},
-    };
-    for (const auto& c : Cases) {
-        SCOPED_TRACE(c.sWhat);
-        QString sWhy;
-        try {
-            c.Type();
-        } catch (const Exception& e) {
-            sWhy = e.Message();
-        }
-        EXPECT_EQ(sWhy.toStdString(), "Tippen in andere Programme ist unter Windows noch nicht verfügbar");
-    }
-    TVxKeyboard::SetInjectorP(nullptr);
+    // Without any window of its own in front, the program does not count the window in front as
+    // its own.
+    EXPECT_FALSE(xChoice.xWay->fOwnWindowInFrontF());
 }
 
 TEST(WindowsWay, HasNoKeySourceAndNoHotkeyAndSaysWhy)
