@@ -9,7 +9,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <initializer_list>
 #include <set>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,6 +136,7 @@ std::vector<TWinKeyLevels> WindowsLayoutKeysF(std::uintptr_t iLayout)
             continue;
         TWinKeyLevels x;
         x.wScan = wScan;
+        x.wVk = static_cast<std::uint16_t>(iVk);
         for (int iLevel = 0; iLevel < 4; ++iLevel) {
             char32_t c = 0;
             if (iCharOfKeyF(xLayout, iVk, wScan, iLevel, false, c) > 0 && fKeepCharF(c, iLevel, iVk))
@@ -182,9 +185,11 @@ std::vector<TWinKeyLevels> WindowsLayoutKeysF(std::uintptr_t iLayout)
         auto it = KeyOfScan.find(wScan);
         if (it == KeyOfScan.end()) {
             it = KeyOfScan.emplace(wScan, Keys.size()).first;
-            Keys.push_back(TWinKeyLevels{wScan, {}, false});
+            Keys.push_back(TWinKeyLevels{wScan, {}, false, static_cast<std::uint16_t>(iVk)});
         }
         Keys[it->second].Chars[static_cast<size_t>(iLevel)] = c;
+        if (Keys[it->second].wVk == 0)
+            Keys[it->second].wVk = static_cast<std::uint16_t>(iVk);
         Found.insert(c);
     }
     return Keys;
@@ -212,14 +217,29 @@ TKeyboardView TWinTypingInjector::ReadKeyboardF()
     if (iLayout == 0)
         throw Exception(u"Die Tastaturbelegung des Fensters im Vordergrund kann nicht gelesen werden"_s);
     sLayout_ = sWindowsLayoutNameF(iLayout);
-    auto it = Keymaps_.find(iLayout);
-    if (it == Keymaps_.end()) {
+    auto it = Layouts_.find(iLayout);
+    if (it == Layouts_.end()) {
         ++iLayoutReadCount_;
-        it = Keymaps_.emplace(iLayout, xWindowsLayoutKeymapF(WindowsLayoutKeysF(iLayout), u"Windows "_s + sLayout_))
-                 .first;
+        const std::vector<TWinKeyLevels> Keys = WindowsLayoutKeysF(iLayout);
+        TLayout xNew;
+        xNew.xKeymap = xWindowsLayoutKeymapF(Keys, u"Windows "_s + sLayout_);
+        for (const TWinKeyLevels& x : Keys)
+            xNew.VkOfEvdev.emplace(x.wScan, x.wVk);
+        // The modifier keys the plan presses and releases (right Ctrl and right Alt by the
+        // evdev codes of the extended keys).
+        for (const auto& [wEvdev, wVk] :
+             std::initializer_list<std::pair<std::uint16_t, std::uint16_t>>{{42, VK_LSHIFT},
+                                                                            {54, VK_RSHIFT},
+                                                                            {29, VK_LCONTROL},
+                                                                            {97, VK_RCONTROL},
+                                                                            {56, VK_LMENU},
+                                                                            {100, VK_RMENU}})
+            xNew.VkOfEvdev[wEvdev] = wVk;
+        it = Layouts_.emplace(iLayout, std::move(xNew)).first;
     }
+    xLayout_ = &it->second;
     TKeyboardView xView;
-    xView.xKeymap = it->second;
+    xView.xKeymap = it->second.xKeymap;
     if ((GetKeyState(VK_CAPITAL) & 0x01) != 0)
         xView.iLockedMods = 1u << xkb_keymap_mod_get_index(xView.xKeymap.get(), XKB_MOD_NAME_CAPS);
     // The modifiers down now, by their keys' evdev codes (right Ctrl and right Alt are extended
@@ -251,7 +271,10 @@ void TWinTypingInjector::SendEventsP(const TKeyEventList& Events)
             throw Exception(u"Die Taste %1 hat unter Windows keinen Scancode"_s.arg(x.wScan));
         INPUT xInput{};
         xInput.type = INPUT_KEYBOARD;
-        xInput.ki.wVk = 0;
+        if (xLayout_ != nullptr) {
+            const auto itVk = xLayout_->VkOfEvdev.find(x.wScan);
+            xInput.ki.wVk = itVk != xLayout_->VkOfEvdev.end() ? itVk->second : 0;
+        }
         xInput.ki.wScan = static_cast<WORD>(wCode & 0xFF);
         xInput.ki.dwFlags =
             KEYEVENTF_SCANCODE | ((wCode & 0x100) != 0 ? KEYEVENTF_EXTENDEDKEY : 0) | (x.fDown ? 0 : KEYEVENTF_KEYUP);

@@ -34,7 +34,15 @@ public:
     std::uint64_t iLayoutReadCountF() const { return iLayoutReadCount_; }
 
 private:
-    std::map<std::uintptr_t, std::shared_ptr<xkb_keymap>> Keymaps_;
+    // What is kept of one layout: its keymap, and the virtual key of each scan code (the scan
+    // code's evdev code), sent beside the scan code for systems that go by the virtual key.
+    struct TLayout
+    {
+        std::shared_ptr<xkb_keymap> xKeymap;
+        std::map<std::uint16_t, std::uint16_t> VkOfEvdev;
+    };
+    std::map<std::uintptr_t, TLayout> Layouts_;
+    const TLayout* xLayout_ = nullptr; // the one ReadKeyboardF planned on last
     QString sLayout_;
     std::uint64_t iLayoutReadCount_ = 0;
 };

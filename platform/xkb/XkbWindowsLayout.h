@@ -27,6 +27,9 @@ struct TWinKeyLevels
     std::array<char32_t, 4> Chars{};
     // Caps Lock turns the first level into the second (the letters of most layouts).
     bool fCapsLock = false;
+    // The key's virtual key on this layout (0: the system named none); the keymap does not keep
+    // it, the Windows way sends it beside the scan code.
+    std::uint16_t wVk = 0;
 
     friend bool operator==(const TWinKeyLevels&, const TWinKeyLevels&) = default;
 };

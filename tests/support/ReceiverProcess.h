@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -35,7 +36,10 @@ public:
         xProc_.setProcessEnvironment(xOptions_.xEnv);
         xProc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&xProc_, &QProcess::readyReadStandardOutput, &xProc_, [this] { ReadP(); });
-        xProc_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaro-receiver"), {});
+        // The program file has the system's extension where it has one (tessaro-receiver.exe).
+        const QString sProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/tessaro-receiver");
+        const QString sExe = sProgram + QStringLiteral(".exe");
+        xProc_.start(QFileInfo::exists(sExe) ? sExe : sProgram, {});
         fStarted = xProc_.waitForStarted(10000) && fWaitForF([this] { return fReady_; }, xOptions_.iWaitMs);
     }
     ~TReceiverProcess() { StopProcessP(xProc_); }

@@ -13,6 +13,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -122,6 +125,8 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
     }
+    // Lines end in "\n" alone, as the other receivers write them (no CRLF of text mode).
+    _setmode(_fileno(stdout), _O_BINARY);
     const HINSTANCE xInstance = GetModuleHandleW(nullptr);
     WNDCLASSW xClass{};
     xClass.lpfnWndProc = WindowProcF;

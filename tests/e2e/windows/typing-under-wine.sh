@@ -124,7 +124,8 @@ de)
     ;;
 us)
     publish 12.5
-    publish '5ö'
+    # The payload in the wire's code page (Windows-1252): 5ö.
+    publish "$(printf '5\366')"
     publish 7
     expect_received $'12.5\t7\t'
     wait_for 30 audit_has ",5ö,.*abgewiesen" || fail "no refusal of 5ö in the audit file"
