@@ -4,7 +4,8 @@
 // the keys (TranslateMessage on the receiver's keyboard layout), with no toolkit in between.
 //
 // Standard output, one line each, flushed at once:
-//   ready                 the window is in front and the edit control has the focus
+//   ready                 the window is in front and the edit control has the focus (again
+//                         after every focus-lost)
 //   text <percent-encoded UTF-8>   one character (WM_CHAR; "text %0D" for Enter, "%09" for Tab)
 //   focus-lost            the edit control lost the focus
 //   end                   the received text ended with the --end marker (the program quits)
@@ -25,7 +26,6 @@ HWND xEdit = nullptr;
 WNDPROC xEditProc = nullptr;
 std::wstring sReceived;
 std::wstring sEnd;
-bool fReadySaid = false;
 
 void LineP(const std::string& s)
 {
@@ -76,10 +76,8 @@ LRESULT CALLBACK EditProcF(HWND xWindow, UINT iMsg, WPARAM wParam, LPARAM lParam
         break;
     }
     case WM_SETFOCUS:
-        if (!fReadySaid) {
-            fReadySaid = true;
-            LineP("ready");
-        }
+        // Again at every return of the focus, so that a test sees the window back in front.
+        LineP("ready");
         break;
     case WM_KILLFOCUS:
         LineP("focus-lost");

@@ -19,11 +19,13 @@ work=$(mktemp -d)
 data="$TESSARO_WINE_PREFIX/drive_c/users/Public/Documents/Velmora/tessaro"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 broker_pid=""
+tray_pid=""
 failures=0
 
 cleanup() {
     "$with_wine" --remove
     [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null
+    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -61,15 +63,20 @@ publish() { mosquitto_pub -h 127.0.0.1 -p "$port" -t "$topic" -m "$1" "${@:2}"; 
 
 audit_has() { grep -q -- "$1" "$audit" 2>/dev/null; }
 
-# The receiver in front again (as a user clicks it): its X window gets the X focus, which Wine
-# takes for the foreground.
+# The receiver in front again, as a user brings it there: a click into it.
 focus_receiver() {
     local id
     id=$(xdotool search --name "Tessaro Empf" | head -1)
-    [ -n "$id" ] && xdotool windowfocus --sync "$id"
+    [ -n "$id" ] && xdotool mousemove --window "$id" 120 80 click 1
 }
 
 "$with_wine" --prepare || { echo "no Wine prefix" >&2; exit 1; }
+# A tray for the program's icon, as a desktop has one (without it Wine puts a tray window of its
+# own in front).
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+tray_pid=$!
+wait_for 10 bash -c 'xdotool search --class trayer >/dev/null' ||
+    { echo "trayer did not start" >&2; exit 1; }
 # The user's decimal separator: a comma (the prefix's locale is the machine's, English).
 WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$wine" reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f \
     >/dev/null 2>&1 || { echo "the decimal separator could not be set" >&2; exit 1; }
@@ -119,6 +126,7 @@ de)
     publish 4.5
     wait_for 30 audit_has ",4.5,.*eigenes Fenster" || fail "no line of a reading skipped for the own window"
     focus_receiver
+    wait_for 10 bash -c "tail -1 '$work/receiver.log' | grep -q '^ready'" || fail "the click did not bring the receiver back"
     publish 6.5
     expect_received $'0,12\r1234,5\r-3\r6,5\r'
     ;;
@@ -131,9 +139,10 @@ us)
     wait_for 30 audit_has ",5ö,.*abgewiesen" || fail "no refusal of 5ö in the audit file"
     ;;
 *)
-    publish 0.5
-    publish 2.25
-    expect_received '0,52,25'
+    # Digits Wine types on this layout (it has no virtual key for the keys of 2, 7, 9 and 0).
+    publish 1.5
+    publish 3.45
+    expect_received '1,53,45'
     ;;
 esac
 
