@@ -53,25 +53,11 @@ TProcStat ProcStatF(qint64 iPid)
 void PrintP(const char* sName, const TBenchRun& x)
 {
     const TStats s = StatsF(x.Us);
-    std::printf("%-34s n=%4zu  median %8.0f us  p99 %8.0f us  max %8.0f us  wrong %d  lost %d\n", sName, x.Us.size(),
-                s.dMedianUs, s.dP99Us, s.dMaxUs, x.iWrong, x.iLost);
+    std::printf("%-34s n=%4zu  median %8.0f us  p90 %8.0f us  p99 %8.0f us  max %8.0f us  wrong %d  lost %d\n", sName,
+                x.Us.size(), s.dMedianUs, s.dP90Us, s.dP99Us, s.dMaxUs, x.iWrong, x.iLost);
 }
 
 } // namespace
-
-TStats StatsF(std::vector<double> Us)
-{
-    TStats x;
-    if (Us.empty())
-        return x;
-    std::sort(Us.begin(), Us.end());
-    const std::size_t n = Us.size();
-    const std::size_t i99 = static_cast<std::size_t>(std::ceil(0.99 * double(n))) - 1;
-    x.dMedianUs = n % 2 ? Us[n / 2] : (Us[n / 2 - 1] + Us[n / 2]) / 2;
-    x.dP99Us = Us[std::min(i99, n - 1)];
-    x.dMaxUs = Us.back();
-    return x;
-}
 
 TPublisher::TPublisher(int iPort)
 {
@@ -237,8 +223,8 @@ int iPerTurnF(int iReadings)
 void PrintUsP(const char* sName, const std::vector<double>& Us)
 {
     const TStats s = StatsF(Us);
-    std::printf("  %-32s n=%4zu  median %8.0f us  p99 %8.0f us  max %8.0f us\n", sName, Us.size(), s.dMedianUs,
-                s.dP99Us, s.dMaxUs);
+    std::printf("  %-32s n=%4zu  median %8.0f us  p90 %8.0f us  p99 %8.0f us  max %8.0f us\n", sName, Us.size(),
+                s.dMedianUs, s.dP90Us, s.dP99Us, s.dMaxUs);
 }
 
 void PrintRatioP(const TBridge& a, const TBridge& b)

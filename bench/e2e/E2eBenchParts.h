@@ -6,6 +6,7 @@
 // publication to the Enter in the receiver (checked for exactness), the figures (median, 99th
 // percentile) and the program's idle memory and CPU.
 
+#include "bench/e2e/E2eStats.h"
 #include "tests/e2e/support/E2eDesktop.h"
 
 #include <QProcess>
@@ -16,15 +17,6 @@
 #include <vector>
 
 using TClock = std::chrono::steady_clock;
-
-struct TStats
-{
-    double dMedianUs = 0;
-    double dP99Us = 0;
-    double dMaxUs = 0;
-};
-
-TStats StatsF(std::vector<double> Us);
 
 // The command line of every end-to-end benchmark: [READINGS] [IDLE_SECONDS] [PAUSE_MS], by
 // default 300 readings per bridge (at least 10), 60 s of rest and no pause between readings.
