@@ -12,7 +12,8 @@
 // With --floor-topic, a second bridge takes turns with the program on that topic: the floor
 // bridge (bench_e2e_windows_floor, the least a bridge must do on Windows: the codec and
 // SendInput of the characters, no checks), so its times are what the broker, the system's (or
-// Wine's) input path and the receiver take by themselves.
+// Wine's) input path and the receiver take by themselves. --floor-only measures the floor alone
+// (the input path without the program).
 //
 // tessaro.exe must already run, subscribed to the value topic of MAC on 127.0.0.1:PORT, with
 // Enter after a reading and the decimal separator as it comes (cbxResAddCr=1, cbxMeasConvert=0).
@@ -45,6 +46,7 @@ struct TSettings
     int iReadings = 300;
     int iPauseMs = 0;
     QString sFloorTopic;
+    bool fFloorOnly = false;
 };
 
 struct TBridge
@@ -95,6 +97,9 @@ TSettings SettingsF(const QCoreApplication& xApp)
     const QCommandLineOption xFloor(u"floor-topic"_s, u"the topic of bench_e2e_windows_floor, measured in turns"_s,
                                     u"TOPIC"_s);
     xParser.addOption(xFloor);
+    const QCommandLineOption xFloorOnly(
+        u"floor-only"_s, u"only the floor bridge (the input path without the program), with --floor-topic"_s);
+    xParser.addOption(xFloorOnly);
     xParser.process(xApp);
     const QStringList Args = xParser.positionalArguments();
     TSettings x;
@@ -109,8 +114,11 @@ TSettings SettingsF(const QCoreApplication& xApp)
             x.iPauseMs = iParseF(Args[3], 0, 60000, fOk);
     }
     x.sFloorTopic = xParser.value(xFloor);
+    x.fFloorOnly = xParser.isSet(xFloorOnly);
+    fOk = fOk && !(x.fFloorOnly && x.sFloorTopic.isEmpty());
     if (!fOk) {
-        std::fprintf(stderr, "bench_e2e_windows: PORT MAC [READINGS >= 10] [PAUSE_MS >= 0] expected (--help)\n");
+        std::fprintf(stderr, "bench_e2e_windows: PORT MAC [READINGS >= 10] [PAUSE_MS >= 0] expected, --floor-only with "
+                             "--floor-topic (--help)\n");
         std::exit(2);
     }
     return x;
@@ -201,22 +209,24 @@ int main(int argc, char** argv)
     }
 
     std::vector<TBridge> Bridges;
-    Bridges.push_back({"tessaro.exe", u"velm/"_s + xSettings.sMac + u"/digimatic/value"_s, {}, 0, 0});
+    if (!xSettings.fFloorOnly)
+        Bridges.push_back({"tessaro.exe", u"velm/"_s + xSettings.sMac + u"/digimatic/value"_s, {}, 0, 0});
     if (!xSettings.sFloorTopic.isEmpty())
         Bridges.push_back({"floor: codec + SendInput", xSettings.sFloorTopic, {}, 0, 0});
 
     TBench xBench(xLink, xReceiver, xSettings.iPauseMs);
     for (const TBridge& x : Bridges) {
         TBridge xWarm{x.sName, x.sTopic, {}, 0, 0};
-        for (int i = 0; i < iWarmUp; ++i)
+        for (int i = 0; i < iWarmUp; ++i) {
             if (!xBench.fMeasureF(xWarm, sBenchValueF(i)))
                 return 1;
-        if (xWarm.iLost > 0 || xWarm.iWrong > 0) {
-            std::fprintf(stderr,
-                         "bench_e2e_windows: of %d warm-up readings through %s, %d did not arrive and %d arrived "
-                         "wrong; does it run, subscribed to %s, and is the receiving window in front?\n",
-                         iWarmUp, x.sName, xWarm.iLost, xWarm.iWrong, qPrintable(x.sTopic));
-            return 1;
+            if (xWarm.iLost > 0 || xWarm.iWrong > 0) {
+                std::fprintf(stderr,
+                             "bench_e2e_windows: a warm-up reading through %s %s; does it run, subscribed to %s, and "
+                             "is the receiving window in front?\n",
+                             x.sName, xWarm.iLost > 0 ? "did not arrive" : "arrived wrong", qPrintable(x.sTopic));
+                return 1;
+            }
         }
     }
     const int iPerTurn = std::max(1, xSettings.iReadings / iRounds);

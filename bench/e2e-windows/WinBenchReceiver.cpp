@@ -2,11 +2,14 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 TWinBenchReceiver* TWinBenchReceiver::xThe_ = nullptr;
 
 TWinBenchReceiver::TWinBenchReceiver()
-    : xCreated_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), xArrived_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : xCreated_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), xArrived_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      fTrace_(std::getenv("BENCH_E2E_TRACE") != nullptr)
 {
     xThe_ = this;
 }
@@ -145,6 +148,9 @@ LRESULT CALLBACK TWinBenchReceiver::WindowProcF(HWND xWindow, UINT iMsg, WPARAM 
 LRESULT CALLBACK TWinBenchReceiver::EditProcF(HWND xWindow, UINT iMsg, WPARAM wParam, LPARAM lParam)
 {
     TWinBenchReceiver* x = xThe_;
+    if (x->fTrace_ && (iMsg == WM_KEYDOWN || iMsg == WM_KEYUP || iMsg == WM_CHAR || iMsg == WM_SYSKEYDOWN))
+        std::fprintf(stderr, "edit: message %#x, wParam %#llx, lParam %#llx\n", iMsg,
+                     static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam));
     switch (iMsg) {
     case WM_CHAR:
         if (wParam == L'\r') {

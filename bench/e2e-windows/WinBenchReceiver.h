@@ -64,5 +64,7 @@ private:
     std::mutex xLock_;
     std::deque<TArrival> Arrivals_;
     std::atomic<int> iFocusLosses_{0};
+    // BENCH_E2E_TRACE set: every key message of the edit control on standard error.
+    bool fTrace_ = false;
     std::wstring sError_;
 };
