@@ -156,11 +156,14 @@ echo
 echo "== Side by side: publication to the last key (Enter), microseconds"
 printf '%-22s %-36s %-30s %5s %8s %8s %8s %8s %5s %4s\n' system receiver bridge n median p90 p99 max wrong lost
 awk -v sys="Windows (Wine)" -v rcv="Win32 edit control" -f - "$out/windows.txt" <<'AWK'
+{ sub(/\r$/, "") }
 / n= *[0-9]+ +median/ {
     split($0, a, / +n= */); name = a[1]; rest = a[2]
     n = split(rest, f, / +/)
     printf "%-22s %-36s %-30s %5s %8s %8s %8s %8s %5s %4s\n", sys, rcv, name, f[1], f[3], f[6], f[9], f[12], f[15], f[17]
+    if (name == "tessaro.exe") program = 1
 }
+END { if (!program) printf "%-22s %-36s %-30s no figures: its readings did not arrive (see above)\n", sys, rcv, "tessaro.exe" }
 AWK
 awk -v sys="Linux X11 (Xvfb)" -f - "$out/linux.txt" <<'AWK'
 /^Publication to the last key/ { rcv = ($0 ~ /tessaro-receiver-bare/) ? "plain X window (receiver-bare)" : "Qt text field (tessaro-receiver)" }
