@@ -4,6 +4,8 @@
 
 namespace {
 
+// The number GetLastError gave, ": " and the system's text for it, as the message box of a
+// library that cannot be loaded shows it.
 QString sLastErrorF()
 {
     const DWORD iError = GetLastError();
@@ -11,11 +13,11 @@ QString sLastErrorF()
     const DWORD nChars =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, iError, 0, reinterpret_cast<wchar_t*>(&sText), 0, nullptr);
-    QString sMessage = nChars > 0 ? QString::fromWCharArray(sText, static_cast<qsizetype>(nChars)).trimmed()
-                                  : QStringLiteral("error %1").arg(iError);
+    const QString sMessage =
+        nChars > 0 ? QString::fromWCharArray(sText, static_cast<qsizetype>(nChars)).trimmed() : QString();
     if (sText)
         LocalFree(sText);
-    return sMessage;
+    return QStringLiteral("%1: %2").arg(iError).arg(sMessage);
 }
 
 } // namespace
@@ -24,7 +26,7 @@ void* xHookLibraryOpenF(const QString& sFileName, QString& sError)
 {
     HMODULE xLibrary = LoadLibraryW(reinterpret_cast<const wchar_t*>(sFileName.utf16()));
     if (!xLibrary)
-        sError = sFileName + QStringLiteral(": ") + sLastErrorF();
+        sError = sLastErrorF();
     return reinterpret_cast<void*>(xLibrary);
 }
 

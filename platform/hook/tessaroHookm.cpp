@@ -1,8 +1,8 @@
 #include "platform/hook/tessaroHookm.h"
 
 #include "platform/DesktopWay.h"
-#include "platform/hook/HookLibrary.h"
 #include "platform/SysUtils.h"
+#include "platform/hook/HookLibrary.h"
 
 #include <QCoreApplication>
 
@@ -101,6 +101,8 @@ HHOOK xHookKeyboardInstallF(TKeyboardProc KeyProc, QString* xWhyNot)
     if (!xHook->xSource)
         return FailedF(sWhyNot);
     InstalledHooks.push_back(xHook.get());
+    // For whoever watches the program from outside: the hotkey is live from here on.
+    qInfo("keyboard hook installed on the key source of %s", qPrintable(xHookWay->sNameF()));
     return xHook.release();
 }
 

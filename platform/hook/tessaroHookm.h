@@ -1,8 +1,8 @@
 #pragma once
 // The keyboard-hook library seen from the program: the registered message "UM_TESSARO", the
-// loading of libtessaroHook.so with its two exports, the installation of keyboard hooks and
-// the hidden application window that the library's messages are posted to. QtCore only: the
-// hotkey source of a desktop way (HookHotkeySource.h) is built on it.
+// loading of the hook library (libtessaroHook.so, tessaroHook.dll) with its two exports, the installation of keyboard
+// hooks and the hidden application window that the library's messages are posted to. QtCore only: the hotkey source of
+// a desktop way (HookHotkeySource.h) is built on it.
 
 #include "hook/TessaroHook.h"
 #include "hook/TessaroMessage.h"
@@ -29,10 +29,10 @@ using THookErrorReportP = std::function<void(const QString& sText)>;
 // A line on standard error; the program shows the text in a message box instead.
 void HookErrorLogP(const QString& sText);
 
-// Registers "UM_TESSARO", loads the library sFileName (found through the program's run path
-// when it holds no "/") and looks up its two exports. When the library cannot be loaded,
-// ReportError gets the loader's error text and the program runs on without hotkey; a missing
-// export is logged and leaves its address empty. A library loaded before is unloaded first.
+// Registers "UM_TESSARO", loads the library sFileName (by its name alone: found through the
+// program's run path on Linux, beside the program on Windows) and looks up its two exports. When the library cannot be
+// loaded, ReportError gets the loader's error text and the program runs on without hotkey; a missing export is logged
+// and leaves its address empty. A library loaded before is unloaded first.
 void HookLibInitP(const QString& sFileName = QStringLiteral(TESSARO_HOOK_LIBRARY),
                   const THookErrorReportP& ReportError = HookErrorLogP);
 
