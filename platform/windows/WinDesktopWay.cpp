@@ -1,6 +1,8 @@
 #include "platform/windows/WinDesktopWay.h"
 
 #include "platform/SysUtils.h"
+#include "platform/hook/HookHotkeySource.h"
+#include "platform/windows/WinKeyboardHook.h"
 #include "platform/windows/WinTyping.h"
 
 #include <windows.h>
@@ -21,15 +23,19 @@ std::shared_ptr<TKeyInjector> TWinDesktopWay::xInjectorF()
     return xInjector_;
 }
 
-std::unique_ptr<QObject> TWinDesktopWay::xKeySourceF(TKeyProc, QString& sWhyNot)
+std::unique_ptr<QObject> TWinDesktopWay::xKeySourceF(TKeyProc KeyProc, QString& sWhyNot)
 {
-    sWhyNot = u"Der Tastatur-Hook ist unter Windows noch nicht verfügbar"_s;
-    return nullptr;
+    try {
+        return std::make_unique<TWinKeyboardHook>(std::move(KeyProc));
+    } catch (const Exception& e) {
+        sWhyNot = e.Message();
+        return nullptr;
+    }
 }
 
 std::unique_ptr<THotkeySource> TWinDesktopWay::xHotkeySourceF(const QString&, const QString&)
 {
-    return std::make_unique<TNoHotkeySource>(u"unter Windows noch nicht verfügbar, der Tastatur-Hook fehlt noch"_s);
+    return std::make_unique<THookHotkeySource>();
 }
 
 std::uint64_t TWinDesktopWay::iTargetWindowF()
