@@ -181,11 +181,16 @@ TEST_F(WinKeyboardHookTest, InjectedKeysReachTheKeyProcedureUnlessTheyCarryTheMa
 TEST_F(WinKeyboardHookTest, OwnKeysAreFollowedInTheStateThoughNotReported)
 {
     const std::unique_ptr<TWinKeyboardHook> xSource = xSourceF();
-    EXPECT_EQ(SeenOfF({{VK_LMENU, 0, 0, iMark}, {VK_F5, 0, 0}, {VK_F5, 0, KEYEVENTF_KEYUP}}),
+    EXPECT_EQ(SeenOfF({{VK_LMENU, 0, 0, iMark},
+                       {VK_F5, 0, 0},
+                       {VK_F5, 0, KEYEVENTF_KEYUP},
+                       {VK_LMENU, 0, KEYEVENTF_KEYUP, iMark},
+                       {VK_F5, 0, 0},
+                       {VK_F5, 0, KEYEVENTF_KEYUP}}),
               (std::vector<TSeen>{{VK_F5, iPressF(iScanF5) | KeystrokeFlags::iAltDown},
-                                  {VK_F5, iReleaseF(iScanF5) | KeystrokeFlags::iAltDown}}));
-    EXPECT_EQ(SeenOfF({{VK_LMENU, 0, KEYEVENTF_KEYUP, iMark}, {VK_F5, 0, 0}, {VK_F5, 0, KEYEVENTF_KEYUP}}),
-              (std::vector<TSeen>{{VK_F5, iPressF(iScanF5)}, {VK_F5, iReleaseF(iScanF5)}}));
+                                  {VK_F5, iReleaseF(iScanF5) | KeystrokeFlags::iAltDown},
+                                  {VK_F5, iPressF(iScanF5)},
+                                  {VK_F5, iReleaseF(iScanF5)}}));
 }
 
 TEST_F(WinKeyboardHookTest, TheSystemsHookIsGoneWhenTheLastSourceEnds)
