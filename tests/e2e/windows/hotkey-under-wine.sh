@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The hotkey of the Windows program under Wine: tessaro.exe loads tessaroHook.dll from beside
-# itself and installs its keyboard hook (its line on standard error), a window of another Wine
-# program has the focus, and the hotkey pressed on the X server (xdotool, from outside Wine, as a
-# user's keyboard) makes the program publish the request "0" on velm/<MAC>/digimatic/request/set:
-# the broker's log shows the PUBLISH, a subscriber gets the "0". Another key combination asks for
-# nothing.
+# itself and installs its keyboard hook (its line on standard error), the Win32 receiver of
+# another process has the focus, and the hotkey pressed on the X server (xdotool, from outside
+# Wine, as a user's keyboard) makes the program publish the request "0" on
+# velm/<MAC>/digimatic/request/set: the broker's log shows the PUBLISH, a subscriber gets the "0".
+# Other keys ask for nothing. Then, with a hotkey that the readings' text contains (the key 7),
+# the program's own typing of a reading asks for nothing, the user's 7 does.
 #
-#   hotkey-under-wine.sh WITH_WINE TESSARO_EXE
+#   hotkey-under-wine.sh WITH_WINE TESSARO_EXE RECEIVER_EXE
 #
 # Runs inside Xvfb (with-xvfb.sh) with TESSARO_WINE_PREFIX and TESSARO_WINDOWS_SYSROOT set. Every
 # wait is for a condition, with a generous limit that only ends a hung run.
 set -u
-with_wine=$1 program=$2
+with_wine=$1 program=$2 receiver=$3
 mac=0011223344AB
 request_topic="velm/$mac/digimatic/request/set"
 work=$(mktemp -d)
 data="$TESSARO_WINE_PREFIX/drive_c/users/Public/Documents/Velmora/tessaro"
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 broker_pid="" sub_pid=""
 failures=0
 
@@ -47,12 +49,59 @@ wait_for() {
 
 beside() { TESSARO_WINE_BESIDE=1 "$with_wine" "$@"; }
 
-# requests_in FILE: how many requests the subscriber has seen.
-requests_in() { grep -c "^$request_topic 0\$" "$1"; }
+# requests: how many requests "0" the subscriber has seen.
+requests() { grep -c "^$request_topic 0\$" "$work/sub.log"; }
+requests_at_least() { [ "$(requests)" -ge "$1" ]; }
+
+# mark NAME: a message of the test's own through the broker, back at the subscriber.
+mark() {
+    mosquitto_pub -h 127.0.0.1 -p "$port" -t tessaro-e2e/mark -m "$1"
+    wait_for 30 grep -q "^tessaro-e2e/mark $1\$" "$work/sub.log" || fail "the mark $1 did not come back"
+}
+
+# start HOTKEY NAME: tessaro.exe with the hotkey HOTKEY (the options' text), connected and with its
+# keyboard hook installed (its output in NAME.log), and a receiver titled NAME in front, as where
+# the user works.
+start() {
+    rm -rf "$data"
+    mkdir -p "$data"
+    printf '[General]\r\nMinimize=1\r\n\r\n[Main]\r\nedMqttServer=127.0.0.1\r\nedMqttPort=%s\r\nedToken2nd=%s\r\ncbxHotkeyMeas=1\r\nedHotkey=%s\r\ncbKeyAfter=None\r\n' \
+        "$port" "$mac" "$1" >"$data/tessaro.ini"
+    local subscribed
+    subscribed=$(grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log")
+    beside "$program" >"$work/$2.log" 2>&1 &
+    program_pid=$!
+    if ! wait_for 120 test "$(grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log")" -gt "$subscribed"; then
+        fail "tessaro.exe did not subscribe"
+        cat "$work/$2.log" "$work/broker.log" >&2
+        exit 1
+    fi
+    if ! wait_for 60 grep -q "keyboard hook installed on the key source of Windows" "$work/$2.log"; then
+        fail "tessaro.exe did not say it installed its keyboard hook"
+        cat "$work/$2.log" >&2
+        exit 1
+    fi
+    grep -q "keyboard hook library not loaded\|keyboard hook not installed" "$work/$2.log" &&
+        fail "the hook library or the hook is missing: $(cat "$work/$2.log")"
+    beside "$receiver" --title "$2" >"$work/$2-receiver.log" 2>&1 &
+    wait_for 60 grep -q "^ready" "$work/$2-receiver.log" || { fail "the receiver did not take the focus"; exit 1; }
+    # Without a window manager xdotool gives the X focus itself, which Wine takes for the
+    # foreground (windowactivate needs a window manager).
+    local id
+    id=$(xdotool search --name "^$2\$" | head -1)
+    [ -n "$id" ] && xdotool windowfocus --sync "$id" || fail "the receiver did not get the focus"
+}
+
+# stop: the end of the Windows session ends the program and the receiver.
+stop() {
+    WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$wine" wineboot --end-session >/dev/null 2>&1
+    wait_for 60 eval '! kill -0 "$program_pid" 2>/dev/null' || fail "tessaro.exe did not end with the session"
+}
 
 "$with_wine" --prepare || { echo "no Wine prefix" >&2; exit 1; }
 
-# mosquitto on a free loopback port, its log for what the clients do.
+# mosquitto on a free loopback port, its log for what the clients do; a subscriber of the
+# requests and of the test's marks.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf 'listener %s 127.0.0.1\nallow_anonymous true\nlog_type all\n' "$port" >"$work/mosquitto.conf"
 mosquitto -c "$work/mosquitto.conf" -v >"$work/broker.log" 2>&1 &
@@ -62,56 +111,40 @@ mosquitto_sub -h 127.0.0.1 -p "$port" -t "$request_topic" -t "tessaro-e2e/mark" 
 sub_pid=$!
 wait_for 10 grep -q "Received SUBSCRIBE from" "$work/broker.log" || { cat "$work/broker.log" >&2; exit 1; }
 
-# The settings of a user who knows the instrument and asks for readings with Ctrl+Shift+F5.
-rm -rf "$data"
-mkdir -p "$data"
-printf '[General]\r\nMinimize=0\r\n\r\n[Main]\r\nedMqttServer=127.0.0.1\r\nedMqttPort=%s\r\nedToken2nd=%s\r\ncbxHotkeyMeas=1\r\nedHotkey=CTRL SHIFT F5\r\n' \
-    "$port" "$mac" >"$data/tessaro.ini"
-
-beside "$program" >"$work/program.log" 2>&1 &
-if ! wait_for 120 grep -q "Received SUBSCRIBE from tessaro_" "$work/broker.log"; then
-    fail "tessaro.exe did not subscribe"
-    cat "$work/program.log" "$work/broker.log" >&2
-    exit 1
-fi
-if ! wait_for 60 grep -q "keyboard hook installed on the key source of Windows" "$work/program.log"; then
-    fail "tessaro.exe did not say it installed its keyboard hook"
-    cat "$work/program.log" >&2
-    exit 1
-fi
-grep -q "keyboard hook library not loaded\|keyboard hook not installed" "$work/program.log" &&
-    fail "the hook library or the hook is missing: $(cat "$work/program.log")"
-
-# Another Wine program's window has the focus, as where the user works. Without a window manager
-# xdotool gives the focus itself (windowactivate needs one).
-beside notepad >"$work/notepad.log" 2>&1 &
-wait_for 60 xdotool search --name "Notepad" >/dev/null || { fail "no Notepad window"; exit 1; }
-window=$(xdotool search --name "Notepad" | head -1)
-xdotool windowfocus "$window" || fail "Notepad did not get the focus"
-
-# The hotkey: one request.
+# --- The user's hotkey Ctrl+Shift+F5 in another program's window: one request each press.
+start "CTRL SHIFT F5" hotkey
 xdotool key ctrl+shift+F5
 wait_for 30 grep -q "Received PUBLISH from tessaro_.*'$request_topic', \.\.\. (1 bytes)" "$work/broker.log" ||
     fail "the broker got no request of the hotkey: $(grep PUBLISH "$work/broker.log")"
-wait_for 30 test "$(requests_in "$work/sub.log")" -ge 1 ||
-    fail "the subscriber got no request \"0\": $(cat "$work/sub.log")"
-
+wait_for 30 requests_at_least 1 || fail "the subscriber got no request \"0\": $(cat "$work/sub.log")"
 # Other keys with the same modifiers and the key without them, then the hotkey again: the program
 # handles the keys in their order and publishes on one connection, so a request of the other keys
 # would reach the subscriber before the second press's, which follows it at once: the count after
 # the second press and a mark of the test is three then.
 xdotool key ctrl+shift+F6 F5 ctrl+F5 ctrl+shift+F5
-wait_for 30 test "$(requests_in "$work/sub.log")" -ge 2 ||
-    fail "the second press asked for no reading: $(cat "$work/sub.log")"
-mosquitto_pub -h 127.0.0.1 -p "$port" -t tessaro-e2e/mark -m end
-wait_for 30 grep -q "^tessaro-e2e/mark end\$" "$work/sub.log" || fail "the mark did not come back"
-[ "$(requests_in "$work/sub.log")" -eq 2 ] ||
-    fail "two presses of the hotkey, but not two requests: $(cat "$work/sub.log")"
+wait_for 30 requests_at_least 2 || fail "the second press asked for no reading: $(cat "$work/sub.log")"
+mark hotkey
+[ "$(requests)" -eq 2 ] || fail "two presses of the hotkey, but not two requests: $(cat "$work/sub.log")"
+stop
+
+# --- The hotkey 7, and a reading whose text has a 7: the program types it (its keys carry its
+# mark), which asks for nothing; the user's 7 afterwards does.
+start "7" own-typing
+mosquitto_pub -h 127.0.0.1 -p "$port" -t "velm/$mac/digimatic/value" -m 7.7
+wait_for 30 test "$(grep -c '^text 7' "$work/own-typing-receiver.log")" -ge 2 ||
+    fail "the reading 7.7 was not typed into the receiver: $(cat "$work/own-typing-receiver.log")"
+xdotool key 7
+wait_for 30 requests_at_least 3 || fail "the user's 7 asked for no reading: $(cat "$work/sub.log")"
+mark own
+[ "$(requests)" -eq 3 ] || fail "the program's own typing of 7.7 asked for a reading: $(cat "$work/sub.log")"
+stop
 
 if [ "$failures" -ne 0 ]; then
-    echo "--- program" >&2; cat "$work/program.log" >&2
+    for f in hotkey.log own-typing.log own-typing-receiver.log; do
+        echo "--- $f" >&2; cat "$work/$f" >&2
+    done
     echo "--- subscriber" >&2; cat "$work/sub.log" >&2
     echo "--- broker" >&2; grep -i "publish\|subscribe" "$work/broker.log" >&2
     exit 1
 fi
-echo "tessaro.exe under Wine: keyboard hook installed, Ctrl+Shift+F5 in Notepad published the request \"0\" on $request_topic twice, other keys nothing"
+echo "tessaro.exe under Wine: keyboard hook installed; Ctrl+Shift+F5 in another program's window published the request \"0\" on $request_topic at each press, other keys nothing; its own typing of 7.7 did not trigger the hotkey 7, the user's 7 did"
