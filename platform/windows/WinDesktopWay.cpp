@@ -1,7 +1,6 @@
 #include "platform/windows/WinDesktopWay.h"
 
 #include "platform/SysUtils.h"
-#include "platform/hook/HookHotkeySource.h"
 #include "platform/windows/WinKeyboardHook.h"
 #include "platform/windows/WinTyping.h"
 
@@ -31,11 +30,6 @@ std::unique_ptr<QObject> TWinDesktopWay::xKeySourceF(TKeyProc KeyProc, QString& 
         sWhyNot = e.Message();
         return nullptr;
     }
-}
-
-std::unique_ptr<THotkeySource> TWinDesktopWay::xHotkeySourceF(const QString&, const QString&)
-{
-    return std::make_unique<THookHotkeySource>();
 }
 
 std::uint64_t TWinDesktopWay::iTargetWindowF()

@@ -6,15 +6,15 @@
 // tessaroHook.dll loaded by name, its "UM_TESSARO" messages at the application window, and the
 // hotkey source that matches them, which the program's own typing never triggers.
 
-#include "platform/windows/WinKeyboardHook.h"
 #include "hook/TessaroHook.h"
+#include "platform/VirtualKeys.h"
 #include "platform/hook/HookHotkeySource.h"
 #include "platform/hook/tessaroHookm.h"
 #include "platform/windows/WinDesktopWay.h"
 #include "platform/windows/WinInputMark.h"
+#include "platform/windows/WinKeyboardHook.h"
+#include "tests/integration/winhook/WinInjectKeys.h"
 #include "tests/support/TestSupport.h"
-
-#include <windows.h>
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -24,17 +24,12 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace VirtualKeys;
+using namespace InjectFlags;
 
 namespace {
 
-// One key event as SendInput takes it.
-struct TInput
-{
-    WORD wVk;
-    WORD wScan;
-    DWORD iFlags; // KEYEVENTF_...
-    ULONG_PTR iExtra = 0;
-};
+using TInput = TInjectedKey;
 
 struct TSeen
 {
@@ -50,18 +45,8 @@ void PrintTo(const TSeen& x, std::ostream* xOut)
 
 void SendP(const std::vector<TInput>& Inputs)
 {
-    std::vector<INPUT> Events;
-    for (const TInput& x : Inputs) {
-        INPUT Event{};
-        Event.type = INPUT_KEYBOARD;
-        Event.ki.wVk = x.wVk;
-        Event.ki.wScan = x.wScan;
-        Event.ki.dwFlags = x.iFlags;
-        Event.ki.dwExtraInfo = x.iExtra;
-        Events.push_back(Event);
-    }
-    ASSERT_EQ(SendInput(static_cast<UINT>(Events.size()), Events.data(), sizeof(INPUT)), Events.size())
-        << "SendInput: " << GetLastError();
+    const std::string sError = sInjectKeysF(Inputs);
+    ASSERT_EQ(sError, "");
 }
 
 constexpr std::uint32_t iPressF(std::uint32_t iScan)
@@ -76,11 +61,12 @@ constexpr std::uint32_t iReleaseF(std::uint32_t iScan)
 constexpr std::uint32_t iScanF5 = 0x3F;
 constexpr std::uint32_t iScanF9 = 0x43;
 constexpr std::uint32_t iScanA = 0x1E;
-constexpr ULONG_PTR iMark = iTessaroInputMark;
+constexpr std::uintptr_t iMark = iTessaroInputMark;
+constexpr std::uint16_t VK_F6 = VK_F5 + 1;
 
 // F9 pressed and released without mark after each case: once its release arrived, every key the
 // case sent before it has been heard or left out.
-const std::vector<TInput> Sentinel{{VK_F9, 0, 0}, {VK_F9, 0, KEYEVENTF_KEYUP}};
+const std::vector<TInput> Sentinel{{VK_F9, 0, 0}, {VK_F9, 0, iKeyUp}};
 const std::vector<TSeen> SentinelSeen{{VK_F9, iPressF(iScanF9)}, {VK_F9, iReleaseF(iScanF9)}};
 
 class WinKeyboardHookTest : public ::testing::Test
@@ -125,29 +111,29 @@ TEST_F(WinKeyboardHookTest, InjectedKeysReachTheKeyProcedureUnlessTheyCarryTheMa
     const std::uint32_t iExt = KeystrokeFlags::iExtended;
     const std::vector<TCase> Cases{
         {"press and release, the scan code filled in",
-         {{VK_F5, 0, 0}, {VK_F5, 0, KEYEVENTF_KEYUP}},
+         {{VK_F5, 0, 0}, {VK_F5, 0, iKeyUp}},
          {{VK_F5, iPressF(iScanF5)}, {VK_F5, iReleaseF(iScanF5)}}},
         {"a key held down repeats: the second press was down before",
-         {{VK_F5, 0, 0}, {VK_F5, 0, 0}, {VK_F5, 0, KEYEVENTF_KEYUP}},
+         {{VK_F5, 0, 0}, {VK_F5, 0, 0}, {VK_F5, 0, iKeyUp}},
          {{VK_F5, iPressF(iScanF5)},
           {VK_F5, iPressF(iScanF5) | KeystrokeFlags::iWasDown},
           {VK_F5, iReleaseF(iScanF5)}}},
         {"extended key",
-         {{VK_RIGHT, 0x4D, KEYEVENTF_EXTENDEDKEY}, {VK_RIGHT, 0x4D, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP}},
+         {{VK_RIGHT, 0x4D, iExtended}, {VK_RIGHT, 0x4D, iExtended | iKeyUp}},
          {{VK_RIGHT, iPressF(0x4D) | iExt}, {VK_RIGHT, iReleaseF(0x4D) | iExt}}},
         {"Alt held: bit 29 from the Alt press to its release",
-         {{VK_LMENU, 0, 0}, {'A', 0, 0}, {'A', 0, KEYEVENTF_KEYUP}, {VK_LMENU, 0, KEYEVENTF_KEYUP}},
+         {{VK_LMENU, 0, 0}, {VK_A, 0, 0}, {VK_A, 0, iKeyUp}, {VK_LMENU, 0, iKeyUp}},
          {{VK_MENU, iPressF(0x38) | iAlt},
-          {'A', iPressF(iScanA) | iAlt},
-          {'A', iReleaseF(iScanA) | iAlt},
+          {VK_A, iPressF(iScanA) | iAlt},
+          {VK_A, iReleaseF(iScanA) | iAlt},
           {VK_MENU, iReleaseF(0x38)}}},
         {"sided modifiers come as the generic code, the side in scan code and extended flag",
          {{VK_LSHIFT, 0, 0},
-          {VK_RCONTROL, 0, KEYEVENTF_EXTENDEDKEY},
-          {VK_RCONTROL, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP},
-          {VK_LSHIFT, 0, KEYEVENTF_KEYUP},
-          {VK_RMENU, 0, KEYEVENTF_EXTENDEDKEY},
-          {VK_RMENU, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP}},
+          {VK_RCONTROL, 0, iExtended},
+          {VK_RCONTROL, 0, iExtended | iKeyUp},
+          {VK_LSHIFT, 0, iKeyUp},
+          {VK_RMENU, 0, iExtended},
+          {VK_RMENU, 0, iExtended | iKeyUp}},
          {{VK_SHIFT, iPressF(0x2A)},
           {VK_CONTROL, iPressF(0x1D) | iExt},
           {VK_CONTROL, iReleaseF(0x1D) | iExt},
@@ -155,19 +141,14 @@ TEST_F(WinKeyboardHookTest, InjectedKeysReachTheKeyProcedureUnlessTheyCarryTheMa
           {VK_MENU, iPressF(0x38) | iExt | iAlt},
           {VK_MENU, iReleaseF(0x38) | iExt}}},
         {"a key injected by its scan code alone",
-         {{0, iScanF5, KEYEVENTF_SCANCODE}, {0, iScanF5, KEYEVENTF_SCANCODE | KEYEVENTF_KEYUP}},
+         {{0, iScanF5, iScanCode}, {0, iScanF5, iScanCode | iKeyUp}},
          {{VK_F5, iPressF(iScanF5)}, {VK_F5, iReleaseF(iScanF5)}}},
         {"the program's own keys carry the mark and are left out",
-         {{VK_LCONTROL, 0, 0, iMark},
-          {VK_F5, 0, 0, iMark},
-          {VK_F5, 0, KEYEVENTF_KEYUP, iMark},
-          {VK_LCONTROL, 0, KEYEVENTF_KEYUP, iMark}},
+         {{VK_LCONTROL, 0, 0, iMark}, {VK_F5, 0, 0, iMark}, {VK_F5, 0, iKeyUp, iMark}, {VK_LCONTROL, 0, iKeyUp, iMark}},
          {}},
-        {"text injected as characters is no key",
-         {{0, u'7', KEYEVENTF_UNICODE}, {0, u'7', KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}},
-         {}},
+        {"text injected as characters is no key", {{0, u'7', iUnicode}, {0, u'7', iUnicode | iKeyUp}}, {}},
         {"another mark is not the program's",
-         {{VK_F5, 0, 0, iMark + 1}, {VK_F5, 0, KEYEVENTF_KEYUP, iMark + 1}},
+         {{VK_F5, 0, 0, iMark + 1}, {VK_F5, 0, iKeyUp, iMark + 1}},
          {{VK_F5, iPressF(iScanF5)}, {VK_F5, iReleaseF(iScanF5)}}},
     };
     for (const TCase& c : Cases) {
@@ -183,10 +164,10 @@ TEST_F(WinKeyboardHookTest, OwnKeysAreFollowedInTheStateThoughNotReported)
     const std::unique_ptr<TWinKeyboardHook> xSource = xSourceF();
     EXPECT_EQ(SeenOfF({{VK_LMENU, 0, 0, iMark},
                        {VK_F5, 0, 0},
-                       {VK_F5, 0, KEYEVENTF_KEYUP},
-                       {VK_LMENU, 0, KEYEVENTF_KEYUP, iMark},
+                       {VK_F5, 0, iKeyUp},
+                       {VK_LMENU, 0, iKeyUp, iMark},
                        {VK_F5, 0, 0},
-                       {VK_F5, 0, KEYEVENTF_KEYUP}}),
+                       {VK_F5, 0, iKeyUp}}),
               (std::vector<TSeen>{{VK_F5, iPressF(iScanF5) | KeystrokeFlags::iAltDown},
                                   {VK_F5, iReleaseF(iScanF5) | KeystrokeFlags::iAltDown},
                                   {VK_F5, iPressF(iScanF5)},
@@ -200,23 +181,22 @@ TEST_F(WinKeyboardHookTest, TheSystemsHookIsGoneWhenTheLastSourceEnds)
     auto xSecond = std::make_unique<TWinKeyboardHook>([&SecondSeen](std::uint16_t wVk, std::uint32_t iFlags) {
         SecondSeen.push_back({wVk, iFlags});
     });
-    auto* xHook = static_cast<HHOOK>(xFirst->xSystemHookF());
+    void* xHook = xFirst->xSystemHookF();
     ASSERT_NE(xHook, nullptr);
     EXPECT_EQ(xSecond->xSystemHookF(), xHook) << "one hook of the system per process";
 
     // Each source hears each key once.
-    EXPECT_EQ(SeenOfF({{VK_F5, 0, 0}, {VK_F5, 0, KEYEVENTF_KEYUP}}).size(), 2u);
+    EXPECT_EQ(SeenOfF({{VK_F5, 0, 0}, {VK_F5, 0, iKeyUp}}).size(), 2u);
     EXPECT_EQ(SecondSeen.size(), 4u);
 
     // The first source ends, the second hears on.
     xFirst.reset();
     SecondSeen.clear();
-    SendP({{VK_F9, 0, 0}, {VK_F9, 0, KEYEVENTF_KEYUP}});
+    SendP({{VK_F9, 0, 0}, {VK_F9, 0, iKeyUp}});
     EXPECT_TRUE(TestSupport::fWaitForF([&] { return SecondSeen.size() == 2; }, 5000));
 
     xSecond.reset();
-    SetLastError(0);
-    EXPECT_FALSE(UnhookWindowsHookEx(xHook)) << "the system still had the hook after the last source ended";
+    EXPECT_FALSE(fSystemHookWasInstalledF(xHook)) << "the system still had the hook after the last source ended";
 }
 
 // The program's road: tessaroHook.dll loaded by its name alone (found beside the program), the
@@ -272,16 +252,16 @@ TEST_F(WinHookProgramTest, KeysReachTheApplicationWindowAsUmTessaro)
     auto Restore = qScopeGuard([xWindow] { xWindow->OnMessage = nullptr; });
     const HHOOK xHook = xHookKeyboardInstallF(xKeyboardProc);
     ASSERT_NE(xHook, nullptr);
-    SendP({{VK_RIGHT, 0x4D, KEYEVENTF_EXTENDEDKEY},
-           {VK_RIGHT, 0x4D, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP},
+    SendP({{VK_RIGHT, 0x4D, iExtended},
+           {VK_RIGHT, 0x4D, iExtended | iKeyUp},
            {VK_F5, 0, 0, iMark},
-           {VK_F5, 0, KEYEVENTF_KEYUP, iMark},
+           {VK_F5, 0, iKeyUp, iMark},
            {VK_F9, 0, 0}});
     ASSERT_TRUE(TestSupport::fWaitForF([&] { return Messages.size() >= 3; }, 5000)) << Messages.size();
     EXPECT_EQ(Messages, (std::vector<TSeen>{{VK_RIGHT, iPressF(0x4D) | KeystrokeFlags::iExtended},
                                             {VK_RIGHT, iReleaseF(0x4D) | KeystrokeFlags::iExtended},
                                             {VK_F9, iPressF(iScanF9)}}));
-    SendP({{VK_F9, 0, KEYEVENTF_KEYUP}});
+    SendP({{VK_F9, 0, iKeyUp}});
     // The end removes the hook before the library goes.
     HookLibDoneP();
     EXPECT_FALSE(fHookKeyboardRemoveF(xHook));
@@ -304,8 +284,8 @@ TEST_F(WinHookProgramTest, HotkeyIsPressedByTheUserNeverByOwnTyping)
     struct TCase
     {
         const char* sWhat;
-        ULONG_PTR iExtra;
-        WORD wKey;
+        std::uintptr_t iExtra;
+        std::uint16_t wKey;
         int iPresses;
     };
     const TCase Cases[] = {
@@ -320,14 +300,14 @@ TEST_F(WinHookProgramTest, HotkeyIsPressedByTheUserNeverByOwnTyping)
         SendP({{VK_LCONTROL, 0, 0, c.iExtra},
                {VK_LSHIFT, 0, 0, c.iExtra},
                {c.wKey, 0, 0, c.iExtra},
-               {c.wKey, 0, KEYEVENTF_KEYUP, c.iExtra},
-               {VK_LSHIFT, 0, KEYEVENTF_KEYUP, c.iExtra},
-               {VK_LCONTROL, 0, KEYEVENTF_KEYUP, c.iExtra},
+               {c.wKey, 0, iKeyUp, c.iExtra},
+               {VK_LSHIFT, 0, iKeyUp, c.iExtra},
+               {VK_LCONTROL, 0, iKeyUp, c.iExtra},
                {VK_F9, 0, 0}});
         // The unmarked F9 last: once it is down in the window's state, everything before it was
         // handled.
         ASSERT_TRUE(TestSupport::fWaitForF([xWindow] { return xWindow->fHookKeyDownF(VK_F9); }, 5000));
-        SendP({{VK_F9, 0, KEYEVENTF_KEYUP}});
+        SendP({{VK_F9, 0, iKeyUp}});
         ASSERT_TRUE(TestSupport::fWaitForF([xWindow] { return !xWindow->fHookKeyDownF(VK_F9); }, 5000));
         EXPECT_EQ(iPressed, c.iPresses);
     }
