@@ -49,6 +49,10 @@ wait_for() {
 
 beside() { TESSARO_WINE_BESIDE=1 "$with_wine" "$@"; }
 
+# subscriptions: how many times a tessaro.exe subscribed so far.
+subscriptions() { grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log"; }
+subscriptions_above() { [ "$(subscriptions)" -gt "$1" ]; }
+
 # requests: how many requests "0" the subscriber has seen.
 requests() { grep -c "^$request_topic 0\$" "$work/sub.log"; }
 requests_at_least() { [ "$(requests)" -ge "$1" ]; }
@@ -65,13 +69,13 @@ mark() {
 start() {
     rm -rf "$data"
     mkdir -p "$data"
-    printf '[General]\r\nMinimize=1\r\n\r\n[Main]\r\nedMqttServer=127.0.0.1\r\nedMqttPort=%s\r\nedToken2nd=%s\r\ncbxHotkeyMeas=1\r\nedHotkey=%s\r\ncbKeyAfter=None\r\n' \
+    printf '[General]\r\nMinimize=1\r\n\r\n[Main]\r\nedMqttServer=127.0.0.1\r\nedMqttPort=%s\r\nedToken2nd=%s\r\ncbxAudit=1\r\ncbxHotkeyMeas=1\r\nedHotkey=%s\r\ncbKeyAfter=None\r\n' \
         "$port" "$mac" "$1" >"$data/tessaro.ini"
     local subscribed
-    subscribed=$(grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log")
+    subscribed=$(subscriptions)
     beside "$program" >"$work/$2.log" 2>&1 &
     program_pid=$!
-    if ! wait_for 120 test "$(grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log")" -gt "$subscribed"; then
+    if ! wait_for 120 subscriptions_above "$subscribed"; then
         fail "tessaro.exe did not subscribe"
         cat "$work/$2.log" "$work/broker.log" >&2
         exit 1
@@ -131,8 +135,10 @@ stop
 # mark), which asks for nothing; the user's 7 afterwards does.
 start "7" own-typing
 mosquitto_pub -h 127.0.0.1 -p "$port" -t "velm/$mac/digimatic/value" -m 7.7
-wait_for 30 test "$(grep -c '^text 7' "$work/own-typing-receiver.log")" -ge 2 ||
-    fail "the reading 7.7 was not typed into the receiver: $(cat "$work/own-typing-receiver.log")"
+# The audit file says when the program has typed it: its keys went through the system's input,
+# where the program's own keyboard hook sees every injected key whichever window gets it.
+audit="$data/tessaro-audit-$(date +%Y-%m-%d).csv"
+wait_for 30 grep -q ",7\.7,7\.7,.*,getippt," "$audit" || fail "the reading 7.7 was not typed: $(cat "$audit")"
 xdotool key 7
 wait_for 30 requests_at_least 3 || fail "the user's 7 asked for no reading: $(cat "$work/sub.log")"
 mark own
@@ -143,6 +149,7 @@ if [ "$failures" -ne 0 ]; then
     for f in hotkey.log own-typing.log own-typing-receiver.log; do
         echo "--- $f" >&2; cat "$work/$f" >&2
     done
+    echo "--- audit" >&2; cat "$data"/tessaro-audit-*.csv >&2
     echo "--- subscriber" >&2; cat "$work/sub.log" >&2
     echo "--- broker" >&2; grep -i "publish\|subscribe" "$work/broker.log" >&2
     exit 1
