@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the end-to-end scripts under Wine share (sourced by program-under-wine.sh and
 # installer-under-wine.sh): a work folder, the count of failures, waits for conditions, a private
 # mosquitto on a free loopback port, the program's data folder in the prefix and the settings a
