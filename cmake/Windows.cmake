@@ -42,3 +42,7 @@ endfunction()
 
 # The build machine's rcc compresses with zstd, which the Windows Qt was built without: zlib.
 set(CMAKE_AUTORCC_OPTIONS --compress-algo zlib)
+
+# The per-user setup that cmake/WindowsPackaging.cmake makes (after every folder), named here for
+# the tests that install it.
+set(TESSARO_SETUP ${CMAKE_BINARY_DIR}/tessaro-setup-${PROJECT_VERSION}.exe)

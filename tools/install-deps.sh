@@ -40,8 +40,8 @@ packages=(
     # the Debian package (cpack reads file types with file) and its checks
     file lintian desktop-file-utils
     # the Windows program's tests (the cross compilers and Qt for Windows come from
-    # tools/windows/toolchain.sh)
-    wine wine64
+    # tools/windows/toolchain.sh) and its setup (makensis)
+    wine wine64 nsis
 )
 
 sudo_cmd=()

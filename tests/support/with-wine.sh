@@ -17,6 +17,8 @@
 # - GTEST_OUTPUT (tests/support/run-gtest.py names a Unix folder) as the Windows path of it;
 # - XKB_CONFIG_ROOT: the build machine's XKB data as the program sees it, for the keymaps of the
 #   keystroke planner.
+# TESSARO_WINE_BARE=1 leaves out WINEPATH and XKB_CONFIG_ROOT: an installed program, which must
+# find everything beside itself as on a PC.
 #
 # with-wine.sh --prepare   removes what an earlier run left and makes the prefix
 # with-wine.sh --remove    ends the prefix's Wine processes and removes it
@@ -39,7 +41,9 @@ if [ ! -x "$wine" ]; then
     say "wine64 is not installed"
     exit 1
 fi
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Without Wine's menu builder: a start-menu link of a setup would become a menu entry of the build
+# machine's desktop.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # winepath_w PATH: the Windows path of a Unix path.
 winepath_w() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
@@ -98,17 +102,21 @@ esac
 
 make_prefix || exit 1
 
-dll_path=""
-for dir in "$sysroot/qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib; do
-    if [ ! -d "$dir" ]; then
-        say "$dir is missing (the DLLs the program needs)"
-        exit 1
-    fi
-    dll_path="${dll_path:+$dll_path;}$(winepath_w "$dir")"
-done
-export WINEPATH="$dll_path"
-XKB_CONFIG_ROOT=$(winepath_w /usr/share/X11/xkb)
-export XKB_CONFIG_ROOT
+if [ -n "${TESSARO_WINE_BARE:-}" ]; then
+    unset WINEPATH XKB_CONFIG_ROOT
+else
+    dll_path=""
+    for dir in "$sysroot/qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib; do
+        if [ ! -d "$dir" ]; then
+            say "$dir is missing (the DLLs the program needs)"
+            exit 1
+        fi
+        dll_path="${dll_path:+$dll_path;}$(winepath_w "$dir")"
+    done
+    export WINEPATH="$dll_path"
+    XKB_CONFIG_ROOT=$(winepath_w /usr/share/X11/xkb)
+    export XKB_CONFIG_ROOT
+fi
 case "${GTEST_OUTPUT:-}" in
 xml:*/)
     folder=$(winepath_w "${GTEST_OUTPUT#xml:}")

@@ -13,52 +13,11 @@
 set -u
 with_wine=$1 program=$2 sim=$3
 mac=0011223344AB
-work=$(mktemp -d)
-data="$TESSARO_WINE_PREFIX/drive_c/users/Public/Documents/Velmora/tessaro"
-broker_pid=""
-failures=0
-
-cleanup() {
-    "$with_wine" --remove
-    [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when the limit ends the wait.
-wait_for() {
-    local limit=$1
-    shift
-    local i
-    for ((i = 0; i < limit * 5; i++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-beside() { TESSARO_WINE_BESIDE=1 "$with_wine" "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/wine-e2e.sh"
 
 "$with_wine" --prepare || { echo "no Wine prefix" >&2; exit 1; }
-
-# mosquitto on a free loopback port, its log for what the clients do.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\nlog_type all\n' "$port" >"$work/mosquitto.conf"
-mosquitto -c "$work/mosquitto.conf" -v >"$work/broker.log" 2>&1 &
-broker_pid=$!
-wait_for 10 grep -q "running" "$work/broker.log" || { cat "$work/broker.log" >&2; exit 1; }
-
-# The settings as a user leaves them: the broker, no MAC yet, the audit file and requests on.
-rm -rf "$data"
-mkdir -p "$data"
-printf '[General]\r\nMinimize=0\r\n\r\n[Main]\r\nedMqttServer=127.0.0.1\r\nedMqttPort=%s\r\nedToken2nd=\r\ncbxAudit=1\r\ncbxHotkeyMeas=1\r\n' \
-    "$port" >"$data/tessaro.ini"
+start_broker
+write_settings
 
 beside "$program" >"$work/program.log" 2>&1 &
 if ! wait_for 120 grep -q "Received SUBSCRIBE from tessaro_" "$work/broker.log"; then
@@ -87,7 +46,7 @@ wait_for 30 grep -q ",velm/$mac/digimatic/request/set,.*,angefordert," "$audit" 
     fail "no request in the audit file"
 
 # The end of the session: the program writes its settings and ends.
-WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$(command -v wine64 || echo /usr/lib/wine/wine64)" wineboot --end-session >/dev/null 2>&1
+end_session
 wait_for 30 grep -q "^edToken2nd=$mac" "$data/tessaro.ini" ||
     fail "the learned MAC is not in the INI file: $(cat "$data/tessaro.ini")"
 
