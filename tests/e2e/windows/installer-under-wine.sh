@@ -3,16 +3,17 @@
 # into the user's program folder without asking, with its start-menu link, its uninstall entry
 # and (/AUTOSTART) the start with Windows; the installed tessaro.exe, started without the build's
 # DLL path (it must find Qt, its plugins and mingw's runtime beside itself), connects to a real
-# mosquitto and writes a reading of the Windows gateway simulator into its audit file. While it
+# mosquitto and types a reading of the Windows gateway simulator into the Win32 receiver of
+# another process (the audit file names it as the target). While it
 # runs, a second setup and the uninstaller stop with an error and change nothing. After the end
 # of the session the uninstall entry's own command removes every file the setup installed, the
 # link, the entry and the start, and leaves the user's INI and audit file byte for byte.
 #
-#   installer-under-wine.sh WITH_WINE SETUP_EXE GATEWAY_SIM_EXE VERSION
+#   installer-under-wine.sh WITH_WINE SETUP_EXE GATEWAY_SIM_EXE VERSION RECEIVER_EXE
 #
 # Runs inside Xvfb (with-xvfb.sh) with TESSARO_WINE_PREFIX and TESSARO_WINDOWS_SYSROOT set.
 set -u
-with_wine=$1 setup=$2 sim=$3 version=$4
+with_wine=$1 setup=$2 sim=$3 version=$4 receiver=$5
 mac=0011223344CD
 uninst_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaro'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -74,11 +75,19 @@ if ! wait_for 120 grep -q "Received SUBSCRIBE from tessaro_" "$work/broker.log";
     cat "$work/program.log" "$work/broker.log" >&2
     exit 1
 fi
+# The window the readings go to: another program's, in front.
+beside "$receiver" >"$work/receiver.log" 2>&1 &
+wait_for 60 grep -q "^ready" "$work/receiver.log" || fail "the receiver did not take the focus"
 beside "$sim" --port "$port" --mac "$mac" --every 500 >"$work/sim.log" 2>&1 &
 sim_pid=$!
 audit="$data/tessaro-audit-$(date +%Y-%m-%d).csv"
-wait_for 60 grep -q ",$mac,velm/$mac/digimatic/value,12.345," "$audit" ||
-    fail "no reading with the MAC in $audit: $(cat "$audit" 2>&1)"
+wait_for 60 grep -q ",$mac,velm/$mac/digimatic/value,12.345,.*(TessaroReceiver),getippt" "$audit" ||
+    fail "no reading typed into the receiver in $audit: $(cat "$audit" 2>&1)"
+typed=$(sed -n 's/^text //p' "$work/receiver.log" | tr -d '\n')
+case "$typed" in
+12.345*) ;;
+*) fail "the receiver got \"$typed\" (percent-encoded) instead of 12.345" ;;
+esac
 
 # While it runs, neither a second setup nor the uninstaller changes anything. The uninstaller runs
 # in place (_?=), as one waits for it, so that its exit code is its own.
