@@ -1,3 +1,4 @@
+#include "platform/WinErrorText.h"
 #include "platform/hook/HookLibrary.h"
 
 #include <windows.h>
@@ -8,16 +9,7 @@ namespace {
 // library that cannot be loaded shows it.
 QString sLastErrorF()
 {
-    const DWORD iError = GetLastError();
-    wchar_t* sText = nullptr;
-    const DWORD nChars =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, iError, 0, reinterpret_cast<wchar_t*>(&sText), 0, nullptr);
-    const QString sMessage =
-        nChars > 0 ? QString::fromWCharArray(sText, static_cast<qsizetype>(nChars)).trimmed() : QString();
-    if (sText)
-        LocalFree(sText);
-    return QStringLiteral("%1: %2").arg(iError).arg(sMessage);
+    return sWinErrorTextF(GetLastError());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/windows/WinTyping.h"
 
 #include "platform/SysUtils.h"
+#include "platform/WinErrorText.h"
 #include "platform/windows/WinInputMark.h"
 #include "platform/xkb/XkbVirtualKeys.h"
 
@@ -20,19 +21,6 @@ namespace {
 HKL xHklF(std::uintptr_t xLayout)
 {
     return reinterpret_cast<HKL>(xLayout);
-}
-
-QString sSystemErrorF(DWORD iError)
-{
-    wchar_t* sText = nullptr;
-    const DWORD nChars =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, iError, 0, reinterpret_cast<wchar_t*>(&sText), 0, nullptr);
-    QString sMessage = nChars > 0 ? QString::fromWCharArray(sText, static_cast<qsizetype>(nChars)).trimmed()
-                                  : u"Systemfehler %1"_s.arg(iError);
-    if (sText)
-        LocalFree(sText);
-    return sMessage;
 }
 
 // The keys of the keypad (with or without NumLock) and the modifier and lock keys are not read:
@@ -284,8 +272,8 @@ void TWinTypingInjector::SendEventsP(const TKeyEventList& Events)
     }
     const UINT n = SendInput(static_cast<UINT>(Inputs.size()), Inputs.data(), sizeof(INPUT));
     if (n == 0)
-        throw Exception(u"Windows nimmt die Tastendrücke nicht an: "_s + sSystemErrorF(GetLastError()));
+        throw Exception(u"Windows nimmt die Tastendrücke nicht an: "_s + sWinErrorTextF(GetLastError()));
     if (n < Inputs.size())
         throw Exception(u"Windows nahm nur %1 von %2 Tastenereignissen an: "_s.arg(n).arg(Inputs.size()) +
-                        sSystemErrorF(GetLastError()));
+                        sWinErrorTextF(GetLastError()));
 }
