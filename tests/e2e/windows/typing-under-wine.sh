@@ -15,39 +15,10 @@ set -u
 layout=$1 with_wine=$2 program=$3 receiver=$4
 mac=0011223344CD
 topic="velm/$mac/digimatic/value"
-work=$(mktemp -d)
-data="$TESSARO_WINE_PREFIX/drive_c/users/Public/Documents/Velmora/tessaro"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-broker_pid=""
 tray_pid=""
-failures=0
-
-cleanup() {
-    "$with_wine" --remove
-    [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null
-    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED ($layout): $*" >&2
-    failures=$((failures + 1))
-}
-
-wait_for() {
-    local limit=$1
-    shift
-    local i
-    for ((i = 0; i < limit * 5; i++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-beside() { TESSARO_WINE_BESIDE=1 "$with_wine" "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/wine-e2e.sh"
+# The tray host ends with the rest.
+trap '[ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null; wine_e2e_cleanup' EXIT
 
 # The text the receiver got so far, decoded ("%0D" is Enter, "%09" Tab).
 received() {
@@ -78,14 +49,10 @@ tray_pid=$!
 wait_for 10 bash -c 'xdotool search --class trayer >/dev/null' ||
     { echo "trayer did not start" >&2; exit 1; }
 # The user's decimal separator: a comma (the prefix's locale is the machine's, English).
-WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$wine" reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f \
+WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$wine64" reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f \
     >/dev/null 2>&1 || { echo "the decimal separator could not be set" >&2; exit 1; }
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\nlog_type all\n' "$port" >"$work/mosquitto.conf"
-mosquitto -c "$work/mosquitto.conf" -v >"$work/broker.log" 2>&1 &
-broker_pid=$!
-wait_for 10 grep -q "running" "$work/broker.log" || { cat "$work/broker.log" >&2; exit 1; }
+start_broker
 
 # What each layout's run sets: the key after a reading, conversion, text readings.
 case "$layout" in
