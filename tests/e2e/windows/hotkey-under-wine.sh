@@ -15,39 +15,10 @@ set -u
 with_wine=$1 program=$2 receiver=$3
 mac=0011223344AB
 request_topic="velm/$mac/digimatic/request/set"
-work=$(mktemp -d)
-data="$TESSARO_WINE_PREFIX/drive_c/users/Public/Documents/Velmora/tessaro"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-broker_pid="" sub_pid=""
-failures=0
-
-cleanup() {
-    "$with_wine" --remove
-    [ -n "$sub_pid" ] && kill "$sub_pid" 2>/dev/null
-    [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when the limit ends the wait.
-wait_for() {
-    local limit=$1
-    shift
-    local i
-    for ((i = 0; i < limit * 5; i++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-beside() { TESSARO_WINE_BESIDE=1 "$with_wine" "$@"; }
+sub_pid=""
+. "$(dirname "${BASH_SOURCE[0]}")/wine-e2e.sh"
+# The subscriber ends with the rest.
+trap '[ -n "$sub_pid" ] && kill "$sub_pid" 2>/dev/null; wine_e2e_cleanup' EXIT
 
 # subscriptions: how many times a tessaro.exe subscribed so far.
 subscriptions() { grep -c "Received SUBSCRIBE from tessaro_" "$work/broker.log"; }
@@ -98,7 +69,7 @@ start() {
 
 # stop: the end of the Windows session ends the program and the receiver.
 stop() {
-    WINEPREFIX="$TESSARO_WINE_PREFIX" WINEDEBUG=-all "$wine" wineboot --end-session >/dev/null 2>&1
+    end_session
     wait_for 60 eval '! kill -0 "$program_pid" 2>/dev/null' || fail "tessaro.exe did not end with the session"
 }
 
@@ -106,11 +77,7 @@ stop() {
 
 # mosquitto on a free loopback port, its log for what the clients do; a subscriber of the
 # requests and of the test's marks.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\nlog_type all\n' "$port" >"$work/mosquitto.conf"
-mosquitto -c "$work/mosquitto.conf" -v >"$work/broker.log" 2>&1 &
-broker_pid=$!
-wait_for 10 grep -q "running" "$work/broker.log" || { cat "$work/broker.log" >&2; exit 1; }
+start_broker
 mosquitto_sub -h 127.0.0.1 -p "$port" -t "$request_topic" -t "tessaro-e2e/mark" -v >"$work/sub.log" 2>&1 &
 sub_pid=$!
 wait_for 10 grep -q "Received SUBSCRIBE from" "$work/broker.log" || { cat "$work/broker.log" >&2; exit 1; }
